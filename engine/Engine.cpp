@@ -1,0 +1,1 @@
+// The reusable engine modules live beside this file, one pair per module.

@@ -1,0 +1,1 @@
+// The game modules live beside this file, one pair per module.

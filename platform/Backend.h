@@ -1,0 +1,79 @@
+// The seam between the platform stand-ins and the machine underneath.
+//
+// Everything the platform layer needs from the outside world goes through these three
+// small interfaces. There are two sets of implementations: platform/sdl/ (a real window,
+// real sound) and platform/headless/ (a virtual clock, scripted keys, recorded output).
+// The program picks one at start; nothing above platform/ ever sees a backend type.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One input event, already in the platform's terms (virtual-key codes).
+struct TBackendEvent {
+    enum class Kind : uint8_t {
+        KeyDown,    // a key went down, or an auto-repeat of a held key
+        KeyUp,
+        Char,       // a character typed (code in Key)
+        Close,      // the user asked to close the window
+        Expose,     // the window needs its last picture again
+    };
+    Kind Kind_ = Kind::KeyDown;
+    uint16_t Key = 0;      // virtual-key code (VK_RETURN 0x0D, VK_LEFT 0x25 ...) or character
+    bool System = false;   // the "system" form: Alt held, or F10 / Alt themselves
+    bool Repeat = false;   // an auto-repeat of a held key
+};
+
+// Clock, input, the one window and message boxes.
+class TSystemBackend {
+public:
+    virtual ~TSystemBackend() = default;
+
+    // The millisecond counter. It wraps at 2^32; callers take unsigned differences.
+    virtual uint32_t Milliseconds() = 0;
+
+    // Takes the next pending event without waiting; false when none is pending.
+    virtual bool PollEvent(TBackendEvent& event) = 0;
+
+    // Blocks until an event is pending or timeoutMs have passed, whichever is first.
+    // The headless backend moves its virtual clock forward instead of sleeping.
+    virtual void WaitEvent(uint32_t timeoutMs) = 0;
+
+    // The window. Created hidden with the given title and client size; false (with a
+    // message on standard error) when no display can be opened.
+    virtual bool CreateWindow(const std::string& titleUtf8, int clientWidth, int clientHeight) = 0;
+    virtual void ShowWindow() = 0;
+    virtual void SetClientSize(int width, int height) = 0;
+    virtual void SetWindowPosition(int left, int top) = 0;   // outer frame's top-left
+    // The frame around the client area as the window manager reports it (0 without one).
+    virtual void GetBorders(int& left, int& top, int& right, int& bottom) = 0;
+    virtual void GetScreenSize(int& width, int& height) = 0;
+
+    // Shows the client area: rows of blue, green, red bytes, top row first.
+    virtual void PresentClient(const uint8_t* bgr, int width, int height, int stride) = 0;
+
+    // A modal message box (the default exception report).
+    virtual void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) = 0;
+};
+
+// Music, wave effects and the message beep. Every call returns at once; playback runs in
+// the background. A file that cannot be played is silence, never an error.
+class TAudioBackend {
+public:
+    virtual ~TAudioBackend() = default;
+    virtual void MidiLoad(const std::string& nativePath) = 0;   // becomes the next song
+    virtual void MidiPlay(bool loop) = 0;
+    virtual void MidiStop() = 0;
+    virtual void MidiFree() = 0;
+    virtual void WavePlay(const std::string& nativePath, bool loop) = 0;  // cuts the last one
+    virtual void WaveStop() = 0;
+    virtual void Beep() = 0;
+};
+
+// The active backend. SetBackends takes ownership; the program sets them once at start,
+// tests set them per fixture.
+TSystemBackend& SystemBackend();
+TAudioBackend& AudioBackend();
+void SetBackends(std::unique_ptr<TSystemBackend> system, std::unique_ptr<TAudioBackend> audio);
+bool HaveBackends();

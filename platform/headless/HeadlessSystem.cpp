@@ -1,0 +1,3 @@
+#include "HeadlessSystem.h"
+
+std::unique_ptr<THeadlessSystem> CreateHeadlessSystem() { return std::make_unique<THeadlessSystem>(); }

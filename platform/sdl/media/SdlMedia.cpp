@@ -1,0 +1,2 @@
+// SDL used as a plain library (no display): picture decoding and font rendering.
+#include <SDL.h>
