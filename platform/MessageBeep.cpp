@@ -1,0 +1,10 @@
+#include "MessageBeep.h"
+
+#include <cstdio>
+
+#include "Backend.h"
+
+void MessageBeep(unsigned /*type*/, const std::string& causeUtf8) {
+    std::fprintf(stderr, "zanbolo: %s\n", causeUtf8.c_str());
+    if (HaveBackends()) AudioBackend().Beep();
+}
