@@ -1,2 +1,1 @@
-// SDL used as a plain library (no display): picture decoding and font rendering.
-#include <SDL.h>
+// SDL used as a plain library, with no display: picture decoding and font rendering.
