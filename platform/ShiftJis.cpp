@@ -1,0 +1,190 @@
+#include "ShiftJis.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <utility>
+
+#include "Exceptions.h"
+
+size_t SjisFind(const std::string& text, const std::string& pattern, size_t from) {
+    if (pattern.empty()) return from <= text.size() ? from : std::string::npos;
+    const size_t last = text.size() < pattern.size() ? 0 : text.size() - pattern.size() + 1;
+    for (size_t pos = from; pos < last; pos += SjisCharLength(text, pos)) {
+        if (text.compare(pos, pattern.size(), pattern) == 0) return pos;
+    }
+    return std::string::npos;
+}
+
+std::string SjisReplaceAll(const std::string& text, const std::string& pattern,
+                           const std::string& replacement) {
+    if (pattern.empty()) return text;
+    std::string result;
+    size_t start = 0;
+    for (size_t found; (found = SjisFind(text, pattern, start)) != std::string::npos;
+         start = found + pattern.size()) {
+        result.append(text, start, found - start).append(replacement);
+    }
+    return result.append(text, start, std::string::npos);
+}
+
+TStringDynArray SjisSplit(const std::string& text, const std::string& separator) {
+    TStringDynArray pieces;
+    if (separator.empty()) return pieces;
+    size_t start = 0;
+    for (size_t found; (found = SjisFind(text, separator, start)) != std::string::npos;
+         start = found + separator.size()) {
+        pieces.emplace_back(text, start, found - start);
+    }
+    pieces.emplace_back(text, start, std::string::npos);
+    return pieces;
+}
+
+std::string TrimBlanks(const std::string& text) {
+    // No byte of 32 or less is ever the second byte of a double-byte character, so the ends
+    // can be cut byte by byte.
+    size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+    return text.substr(first, last - first);
+}
+
+namespace {
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool SameCommandWord(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t pos = 0; pos < a.size();) {
+        const size_t length = SjisCharLength(a, pos);
+        if (length == 2) {
+            if (a.compare(pos, 2, b, pos, 2) != 0) return false;
+        } else if (FoldAscii(a[pos]) != FoldAscii(b[pos]) || SjisCharLength(b, pos) != 1) {
+            return false;
+        }
+        pos += length;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// One iconv conversion direction, opened once per thread.
+class TIconv {
+public:
+    TIconv(const char* to, const char* from) : FHandle(iconv_open(to, from)) {
+        if (FHandle == reinterpret_cast<iconv_t>(-1)) {
+            throw Exception(std::string("text conversion from ") + from + " to " + to +
+                            " is not available: " + std::strerror(errno));
+        }
+    }
+    ~TIconv() { iconv_close(FHandle); }
+    TIconv(const TIconv&) = delete;
+    TIconv& operator=(const TIconv&) = delete;
+
+    // Converts text, appending to out. At each character it cannot convert it asks
+    // onBad(pos) for the bytes to skip and the replacement to write; a skip of 0 stops the
+    // conversion there. Returns the offset where it stopped (text.size() when it went through).
+    template <typename OnBad>
+    size_t Convert(const std::string& text, std::string& out, OnBad onBad) {
+        iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
+        // Every input byte gives at most 3 output bytes in both directions used here, and a
+        // replacement is never longer than the bytes it stands for times 3.
+        const size_t start = out.size();
+        out.resize(start + text.size() * 3 + 4);
+        char* outPtr = &out[start];
+        size_t outLeft = out.size() - start;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            char* inPtr = const_cast<char*>(text.data()) + pos;
+            size_t inLeft = text.size() - pos;
+            const size_t result = iconv(FHandle, &inPtr, &inLeft, &outPtr, &outLeft);
+            pos = text.size() - inLeft;
+            if (result != static_cast<size_t>(-1)) break;
+            const auto [skip, replacement] = onBad(pos);
+            if (skip == 0) break;
+            const size_t length = std::strlen(replacement);
+            std::memcpy(outPtr, replacement, length);
+            outPtr += length;
+            outLeft -= length;
+            pos += skip;
+        }
+        out.resize(out.size() - outLeft);
+        return pos;
+    }
+
+private:
+    iconv_t FHandle;
+};
+
+TIconv& FromCp932() {
+    static thread_local TIconv converter("UTF-8", "CP932");
+    return converter;
+}
+
+TIconv& ToCp932() {
+    static thread_local TIconv converter("CP932", "UTF-8");
+    return converter;
+}
+
+bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+// The length of the bad CP932 character at pos: a lead byte takes a valid second byte with it.
+size_t BadCp932Length(const std::string& text, size_t pos) {
+    const bool pair = IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() &&
+                      IsTrailByte(static_cast<unsigned char>(text[pos + 1]));
+    return pair ? 2 : 1;
+}
+
+// The length of the UTF-8 sequence at pos when it is well formed, otherwise 1.
+size_t Utf8SequenceLength(const std::string& text, size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                         : 1;
+    if (pos + length > text.size()) return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+size_t FindInvalidCp932(const std::string& text) {
+    std::string ignored;
+    const size_t stop = FromCp932().Convert(
+        text, ignored, [](size_t) { return std::pair<size_t, const char*>(0, ""); });
+    return stop == text.size() ? std::string::npos : stop;
+}
+
+std::string Cp932ToUtf8(const std::string& text) {
+    std::string out;
+    FromCp932().Convert(text, out, [&text](size_t pos) {
+        return std::pair<size_t, const char*>(BadCp932Length(text, pos), kReplacementUtf8);
+    });
+    return out;
+}
+
+bool Cp932ToUtf8Strict(const std::string& text, std::string& out) {
+    std::string converted;
+    const size_t stop = FromCp932().Convert(
+        text, converted, [](size_t) { return std::pair<size_t, const char*>(0, ""); });
+    if (stop != text.size()) return false;
+    out = std::move(converted);
+    return true;
+}
+
+std::string Utf8ToCp932(const std::string& text) {
+    std::string out;
+    ToCp932().Convert(text, out, [&text](size_t pos) {
+        return std::pair<size_t, const char*>(Utf8SequenceLength(text, pos), "?");
+    });
+    return out;
+}

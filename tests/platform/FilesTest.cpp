@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../TempDir.h"
+#include "Exceptions.h"
+#include "Files.h"
+
+namespace {
+
+std::vector<std::string> ReadAllLines(const std::string& path) {
+    TTextFileReader reader(path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!reader.Eof()) {
+        reader.ReadLine(line);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+template <typename Exception, typename Body>
+std::string MessageOf(Body body) {
+    try {
+        body();
+    } catch (const Exception& error) {
+        return error.what();
+    }
+    return "no exception";
+}
+
+TEST(TextFileReader, SplitsLinesAsATextFile) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"a\rb\r\n\rc\r", {"ab", "c"}},  // a lone CR is dropped
+        {"a\r\r\nb", {"a", "b"}},        // the first CR is lone, the second ends the line
+        {"a\n\x1A"
+         "b\nc\n",
+         {"a"}},  // Ctrl-Z at the start of a line ends the file
+        {"\x1A", {}},
+        {"a\x1A"
+         "b\n\x1A",
+         {"a\x1A"
+          "b"}},  // inside a line it is just a byte
+        {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+    };
+    TTempDir dir;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadAllLines(dir.Write("t.txt", c.bytes)), c.lines)
+            << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(TextFileReader, ReadsLinesLongerThanItsBuffer) {
+    TTempDir dir;
+    const std::string longLine(300000, 'x');
+    const std::string crLine = std::string(70000, 'y') + "\r" + std::string(70000, 'z');
+    const auto lines = ReadAllLines(dir.Write("t.txt", longLine + "\r\n" + crLine + "\nend"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], longLine);
+    EXPECT_EQ(lines[1], std::string(70000, 'y') + std::string(70000, 'z'));
+    EXPECT_EQ(lines[2], "end");
+}
+
+TEST(TextFileReader, ErrorsNameTheFile) {
+    TTempDir dir;
+    const std::string missing = dir.Path() + "/missing.txt";
+    EXPECT_NE(MessageOf<EInOutError>([&] { TTextFileReader reader(missing); }).find(missing),
+              std::string::npos);
+    // A folder opens but cannot be read.
+    EXPECT_NE(MessageOf<EInOutError>([&] { ReadAllLines(dir.Path()); }).find(dir.Path()),
+              std::string::npos);
+}
+
+TEST(Files, FileExistsIsTrueForFilesOnly) {
+    TTempDir dir;
+    EXPECT_TRUE(FileExists(dir.Write("a.txt", "")));
+    EXPECT_FALSE(FileExists(dir.Path()));
+    EXPECT_FALSE(FileExists(dir.Path() + "/b.txt"));
+    EXPECT_FALSE(FileExists(""));
+}
+
+TEST(Files, ReadFileBytesReadsWholeFilesUpToTheCap) {
+    TTempDir dir;
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    const std::string path = dir.Write("data.bin", bytes);
+    const std::vector<uint8_t> read = ReadFileBytes(path, bytes.size());
+    EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
+
+    EXPECT_NE(MessageOf<EInOutError>([&] { ReadFileBytes(path, bytes.size() - 1); }).find(path),
+              std::string::npos);
+    const std::string missing = dir.Path() + "/missing.bmp";
+    EXPECT_NE(MessageOf<EFOpenError>([&] { ReadFileBytes(missing, 100); }).find(missing),
+              std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(dir.Write("empty", ""), 0).empty());
+}
+
+TEST(Files, NativePathTurnsDataNamesIntoPathsToOpen) {
+    TTempDir dir;
+    const std::string hyouUtf8 = "表";
+    const std::string hyouSjis = "\x95\x5C";
+    std::filesystem::create_directory(dir.Path() + "/dat");
+    dir.Write("dat/" + hyouUtf8 + ".bmp", "");   // stored under its UTF-8 name
+    dir.Write("dat/" + hyouSjis + "2.bmp", "");  // stored under its raw CP932 bytes
+    const std::string root = dir.Path() + "\\dat\\";
+    const std::string base = dir.Path() + "/dat/";
+    struct Case {
+        std::string sjisName, expected;
+    };
+    const Case cases[] = {
+        {root + hyouSjis + ".bmp", base + hyouUtf8 + ".bmp"},    // '\' inside 表 stays
+        {root + hyouSjis + "2.bmp", base + hyouSjis + "2.bmp"},  // only the raw name exists
+        {root + hyouSjis + "3.bmp", base + hyouUtf8 + "3.bmp"},  // neither: the UTF-8 name
+        {root + "\x80x.bmp", base + "\x80x.bmp"},                // not CP932: the raw bytes
+        {"dat\\story.txt", "dat/story.txt"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NativePath(c.sjisName), c.expected);
+    EXPECT_TRUE(FileExists(NativePath(root + hyouSjis + ".bmp")));
+    EXPECT_TRUE(FileExists(NativePath(root + hyouSjis + "2.bmp")));
+}
+
+}  // namespace

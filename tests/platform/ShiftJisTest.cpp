@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "ShiftJis.h"
+
+namespace {
+
+// CP932 bytes of a few characters the tests need.
+const std::string kHyou = "\x95\x5C";         // 表: its second byte is '\'
+const std::string kSo = "\x83\x5C";           // ソ: likewise
+const std::string kWideSpace = "\x81\x40";    // the full-width space: second byte '@'
+const std::string kWideAt = "\x81\x97";       // ＠
+const std::string kGuu = "\x83\x4F\x81\x5B";  // グー
+
+TEST(ShiftJis, LeadBytes) {
+    for (int c = 0; c < 256; ++c) {
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(c)), lead) << c;
+    }
+}
+
+TEST(ShiftJis, FindNeverMatchesInsideADoubleByteCharacter) {
+    struct Case {
+        std::string text, pattern;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"a\\b", "\\", 1},
+        {kHyou + kSo, "\\", std::string::npos},
+        {kHyou + "\\", "\\", 2},
+        {kWideSpace + "@", "@", 2},
+        {"x" + kWideSpace, "@", std::string::npos},
+        {"a//b//", "//", 1},
+        {"ab\x81", "\x81", 2},  // a lone lead byte at the end is a character of its own
+        {"ab", "abc", std::string::npos},
+        {"", "//", std::string::npos},
+        {"abc", "", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SjisFind(c.text, c.pattern), c.expected) << c.text;
+    EXPECT_EQ(SjisFind("a/a/a", "a", 1), 2u);
+}
+
+TEST(ShiftJis, ReplaceAllLeavesDoubleByteCharactersAlone) {
+    EXPECT_EQ(SjisReplaceAll("a" + kWideSpace + "b" + kWideSpace, kWideSpace, " "), "a b ");
+    EXPECT_EQ(SjisReplaceAll(kHyou + "\\", "\\", "/"), kHyou + "/");
+    EXPECT_EQ(SjisReplaceAll(kWideSpace + "@", "@", "#"), kWideSpace + "#");
+    EXPECT_EQ(SjisReplaceAll("    ", "  ", " "), "  ");  // no rescan of what was replaced
+    EXPECT_EQ(SjisReplaceAll("abc", "", "x"), "abc");
+}
+
+TEST(ShiftJis, SplitKeepsEmptyPieces) {
+    struct Case {
+        std::string text, separator;
+        TStringDynArray expected;
+    };
+    const Case cases[] = {
+        {"a//b//", "//", {"a", "b", ""}},
+        {"", "//", {""}},
+        {"a//b//c", "//", {"a", "b", "c"}},
+        {"no comment", "//", {"no comment"}},
+        {kHyou + " x", " ", {kHyou, "x"}},
+        {"x" + kWideSpace + "y", "@", {"x" + kWideSpace + "y"}},
+        {"ab\x81", "//", {"ab\x81"}},  // a lone lead byte at the end stays in the last piece
+        {"a", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SjisSplit(c.text, c.separator), c.expected) << c.text;
+}
+
+TEST(ShiftJis, TrimBlanksCutsEveryByteUpTo32AtBothEnds) {
+    EXPECT_EQ(TrimBlanks(" \t\x01 a b\x1F\r "), "a b");
+    EXPECT_EQ(TrimBlanks("   "), "");
+    EXPECT_EQ(TrimBlanks(""), "");
+    EXPECT_EQ(TrimBlanks(kWideSpace), kWideSpace);  // the caller turns it into a space first
+}
+
+TEST(ShiftJis, CommandWordsFoldOnlyAsciiLetters) {
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"#goto", "#GOTO", true},
+        {"#Midi", "#midi", true},
+        {"#midi", "#midi2", false},
+        {"\x81\x94goto", "#goto", false},                 // ＃goto
+        {"\x82\x6C\x82\x68", "\x82\x8D\x82\x89", false},  // ＭＩ / ｍｉ
+        {"\x83\x41", "\x83\x61", false},  // ア / ヂ: second bytes 'A' / 'a' are not letters here
+        {"#" + kGuu, "#" + kGuu, true},
+        {"", "", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameCommandWord(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST(ShiftJis, ConvertsToUtf8AndBack) {
+    struct Case {
+        std::string cp932, utf8;
+    };
+    const Case cases[] = {
+        {kGuu, "グー"},
+        {kHyou + kSo, "表ソ"},
+        {"dat\\x~", "dat\\x~"},  // 0x5C stays a backslash and 0x7E a tilde
+        {kWideSpace + kWideAt, "　＠"},
+        {"\xB1\xDF", "ｱﾟ"},  // half-width katakana
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8);
+        EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932);
+        std::string strict;
+        EXPECT_TRUE(Cp932ToUtf8Strict(c.cp932, strict));
+        EXPECT_EQ(strict, c.utf8);
+        EXPECT_TRUE(IsValidCp932(c.cp932));
+    }
+}
+
+TEST(ShiftJis, InvalidCp932IsReplacedFoundAndRefusedWhenStrict) {
+    struct Case {
+        std::string cp932, display;
+        size_t firstInvalid;
+    };
+    const Case cases[] = {
+        {"a\x80z", "a\uFFFDz", 1},
+        {"a\xFF", "a\uFFFD", 1},
+        {"ab\x81", "ab\uFFFD", 2},               // a lone lead byte at the end
+        {"\x81\x20x", "\uFFFD x", 0},            // a lead byte before a byte that cannot follow
+        {"\x85\x40x" + kGuu, "\uFFFDxグー", 0},  // a pair that maps to no character
+        {std::string("a\0b", 3), std::string("a\0b", 3), std::string::npos},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cp932ToUtf8(c.cp932), c.display) << c.display;
+        EXPECT_EQ(FindInvalidCp932(c.cp932), c.firstInvalid) << c.display;
+        std::string strict = "unchanged";
+        EXPECT_EQ(Cp932ToUtf8Strict(c.cp932, strict), c.firstInvalid == std::string::npos);
+        if (c.firstInvalid != std::string::npos) {
+            EXPECT_EQ(strict, "unchanged");
+        }
+    }
+}
+
+TEST(ShiftJis, Utf8WithoutACp932CodeBecomesAQuestionMark) {
+    EXPECT_EQ(Utf8ToCp932("\xF0\x9F\x98\x80"
+                          "a"),
+              "?a");                        // an emoji
+    EXPECT_EQ(Utf8ToCp932("a\xC3"), "a?");  // a cut sequence
+    EXPECT_EQ(Utf8ToCp932("\x80\x80x"), "??x");
+}
+
+}  // namespace
