@@ -1,0 +1,318 @@
+#include "Graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "Exceptions.h"
+#include "MediaCodecs.h"
+
+namespace {
+
+std::string TextToUtf8(const std::string& text) { return text; }
+
+TRect Intersect(const TRect& a, const TRect& b) {
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+    if (r.IsEmpty()) return TRect{};
+    return r;
+}
+
+int StrideFor(int width) { return (width * 3 + 3) & ~3; }
+
+// Canvas coordinates to target coordinates, saturated so huge arguments cannot overflow.
+int Shift(int value, int origin) {
+    int64_t shifted = int64_t(value) + origin;
+    return int(std::clamp<int64_t>(shifted, INT32_MIN, INT32_MAX));
+}
+
+void FillTarget(TBitmap& target, const TRect& area, TColor color) {
+    if (area.IsEmpty()) return;
+    const uint8_t b = GetBValue(color), g = GetGValue(color), r = GetRValue(color);
+    const int width = area.Right - area.Left;
+    uint8_t* first = target.ScanLine(area.Top) + area.Left * 3;
+    for (int i = 0; i < width; ++i) {
+        first[i * 3] = b;
+        first[i * 3 + 1] = g;
+        first[i * 3 + 2] = r;
+    }
+    for (int y = area.Top + 1; y < area.Bottom; ++y)
+        std::memcpy(target.ScanLine(y) + area.Left * 3, first, size_t(width) * 3);
+}
+
+// The text cache: the game draws the same names and numbers every frame.
+struct TTextKey {
+    std::string Text;
+    int Height;
+    uint8_t Style;
+    bool operator==(const TTextKey& o) const {
+        return Height == o.Height && Style == o.Style && Text == o.Text;
+    }
+};
+struct TTextKeyHash {
+    size_t operator()(const TTextKey& k) const {
+        return std::hash<std::string>()(k.Text) ^ (size_t(k.Height) << 8) ^ k.Style;
+    }
+};
+
+constexpr size_t TextCacheLimit = 1024;
+
+const media::TTextImage& RenderCached(const std::string& text, const TFont& font) {
+    static std::unordered_map<TTextKey, media::TTextImage, TTextKeyHash> cache;
+    const int height = std::clamp(std::abs(font.Height), 1, 1024);
+    TTextKey key{text, height, font.Style.Bits()};
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    media::TTextStyle style;
+    style.CellHeight = height;
+    style.Bold = font.Style.Contains(fsBold);
+    style.Italic = font.Style.Contains(fsItalic);
+    style.Underline = font.Style.Contains(fsUnderline);
+    style.StrikeOut = font.Style.Contains(fsStrikeOut);
+    media::TTextImage image = media::RenderText(TextToUtf8(text), style);
+    if (cache.size() >= TextCacheLimit) cache.clear();
+    return cache.emplace(std::move(key), std::move(image)).first->second;
+}
+
+}  // namespace
+
+// ---- TCanvas
+
+void TCanvas::SetTarget(TBitmap* target, int originX, int originY, TRect clip) {
+    FTarget = target;
+    FOriginX = originX;
+    FOriginY = originY;
+    FClip = clip;
+}
+
+TRect TCanvas::ClipRect() const {
+    if (!FTarget) return TRect{};
+    return Intersect(FClip, TRect{0, 0, FTarget->Width(), FTarget->Height()});
+}
+
+TColor TCanvas::Pixels(int x, int y) const {
+    const TRect clip = ClipRect();
+    const int tx = Shift(x, FOriginX), ty = Shift(y, FOriginY);
+    if (tx < clip.Left || tx >= clip.Right || ty < clip.Top || ty >= clip.Bottom)
+        return CLR_INVALID;
+    const uint8_t* p = FTarget->ScanLine(ty) + tx * 3;
+    return RGB(p[2], p[1], p[0]);
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+    if (!FTarget) return;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    const TRect clip = ClipRect();
+    auto fill = [&](int l, int t, int r, int b, TColor color) {
+        FillTarget(*FTarget,
+                   Intersect(clip, TRect{Shift(l, FOriginX), Shift(t, FOriginY), Shift(r, FOriginX),
+                                         Shift(b, FOriginY)}),
+                   color);
+    };
+    if (Brush.Style() == bsSolid) fill(left, top, right, bottom, Brush.Color());
+    if (right - left >= 1 && bottom - top >= 1) {
+        fill(left, top, right, top + 1, Pen.Color);
+        fill(left, bottom - 1, right, bottom, Pen.Color);
+        fill(left, top, left + 1, bottom, Pen.Color);
+        fill(right - 1, top, right, bottom, Pen.Color);
+    }
+    Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    if (!FTarget || text.empty()) return;
+    const media::TTextImage& image = RenderCached(text, Font);
+    const TRect clip = ClipRect();
+    const int tx = Shift(x, FOriginX), ty = Shift(y, FOriginY);
+    if (Brush.Style() == bsSolid)
+        FillTarget(
+            *FTarget,
+            Intersect(clip, TRect{tx, ty, Shift(tx, image.Advance), Shift(ty, image.CellHeight)}),
+            Brush.Color());
+    const int top = Shift(ty, image.Top);
+    const TRect area =
+        Intersect(clip, TRect{tx, top, Shift(tx, image.Width), Shift(top, image.Height)});
+    const uint8_t cb = GetBValue(Font.Color), cg = GetGValue(Font.Color),
+                  cr = GetRValue(Font.Color);
+    for (int py = area.Top; py < area.Bottom; ++py) {
+        const uint8_t* coverage = image.Coverage.data() + size_t(py - top) * image.Width;
+        uint8_t* row = FTarget->ScanLine(py);
+        for (int px = area.Left; px < area.Right; ++px) {
+            const unsigned a = coverage[px - tx];
+            if (a == 0) continue;
+            uint8_t* p = row + px * 3;
+            if (a == 255) {
+                p[0] = cb;
+                p[1] = cg;
+                p[2] = cr;
+            } else {
+                p[0] = uint8_t((cb * a + p[0] * (255 - a) + 127) / 255);
+                p[1] = uint8_t((cg * a + p[1] * (255 - a) + 127) / 255);
+                p[2] = uint8_t((cr * a + p[2] * (255 - a) + 127) / 255);
+            }
+        }
+    }
+    Changed();
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+    return text.empty() ? 0 : RenderCached(text, Font).Advance;
+}
+
+int TCanvas::TextHeight(const std::string& text) {
+    return text.empty() ? 0 : RenderCached(text, Font).CellHeight;
+}
+
+// ---- TBitmap
+
+TBitmap::TBitmap() { FCanvas.SetTarget(this, 0, 0, FCanvas.FClip); }
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int width, int height) {
+    if (width == FWidth && height == FHeight) return;
+    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide ||
+        int64_t(width) * height > MaxPixels)
+        throw EInvalidGraphic("A picture of " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels is too large");
+    const int stride = StrideFor(width);
+    std::vector<uint8_t> data(size_t(stride) * height, 0);
+    const size_t keep = size_t(std::min(width, FWidth)) * 3;
+    for (int y = 0; y < std::min(height, FHeight); ++y)
+        std::memcpy(data.data() + size_t(y) * stride, ScanLine(y), keep);
+    FWidth = width;
+    FHeight = height;
+    FStride = stride;
+    FData = std::move(data);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    if (format != pf24bit) throw EInvalidGraphic("Pictures are held at 24 bits per pixel only");
+    FPixelFormat = pf24bit;
+}
+
+uint8_t* TBitmap::ScanLine(int y) {
+    if (y < 0 || y >= FHeight)
+        throw ERangeError("Scan line " + std::to_string(y) + " is outside a picture of " +
+                          std::to_string(FHeight) + " rows");
+    return FData.data() + size_t(y) * FStride;
+}
+
+const uint8_t* TBitmap::ScanLine(int y) const { return const_cast<TBitmap*>(this)->ScanLine(y); }
+
+void TBitmap::Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFormat format) {
+    FWidth = width;
+    FHeight = height;
+    FStride = StrideFor(width);
+    FData = std::move(data);
+    FPixelFormat = format;
+}
+
+void TBitmap::SetPixels(int width, int height, const uint8_t* bgr, int stride,
+                        TPixelFormat format) {
+    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide ||
+        int64_t(width) * height > MaxPixels)
+        throw EInvalidGraphic("A picture of " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels is too large");
+    const int ownStride = StrideFor(width);
+    std::vector<uint8_t> data(size_t(ownStride) * height, 0);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(data.data() + size_t(y) * ownStride, bgr + size_t(y) * stride,
+                    size_t(width) * 3);
+    Adopt(width, height, std::move(data), format);
+}
+
+void TBitmap::Assign(const TBitmap& source) {
+    if (&source == this) return;
+    std::vector<uint8_t> data = source.FData;
+    Adopt(source.FWidth, source.FHeight, std::move(data), source.FPixelFormat);
+}
+
+void TBitmap::Mask(TColor transparentColor) {
+    const uint8_t kb = GetBValue(transparentColor), kg = GetGValue(transparentColor),
+                  kr = GetRValue(transparentColor);
+    for (int y = 0; y < FHeight; ++y) {
+        uint8_t* p = ScanLine(y);
+        for (int x = 0; x < FWidth; ++x, p += 3) {
+            const uint8_t v = (p[0] == kb && p[1] == kg && p[2] == kr) ? 255 : 0;
+            p[0] = p[1] = p[2] = v;
+        }
+    }
+    FPixelFormat = pf1bit;
+}
+
+// ---- BitBlt
+
+namespace {
+
+template <typename Op>
+void BlitRows(TBitmap& dst, int dx, int dy, const uint8_t* src, size_t srcStride, int width,
+              int height, Op op) {
+    const size_t bytes = size_t(width) * 3;
+    for (int row = 0; row < height; ++row) {
+        uint8_t* d = dst.ScanLine(dy + row) + size_t(dx) * 3;
+        const uint8_t* s = src + row * srcStride;
+        for (size_t i = 0; i < bytes; ++i) d[i] = op(d[i], s[i]);
+    }
+}
+
+}  // namespace
+
+bool BitBlt(TCanvas* destination, int x, int y, int width, int height, TCanvas* source, int sourceX,
+            int sourceY, uint32_t rop) {
+    if (!destination || !source || !destination->Target() || !source->Target()) return false;
+    if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT && rop != DSna) return false;
+    if (width <= 0 || height <= 0) return true;
+    TBitmap& dst = *destination->Target();
+    TBitmap& srcBitmap = *source->Target();
+    const TRect dclip = destination->ClipRect();
+    const TRect sclip = source->ClipRect();
+    // The block's columns i and rows j (0 <= i < width) that land inside both clips.
+    const int64_t dx0 = int64_t(x) + destination->OriginX();
+    const int64_t dy0 = int64_t(y) + destination->OriginY();
+    const int64_t sx0 = int64_t(sourceX) + source->OriginX();
+    const int64_t sy0 = int64_t(sourceY) + source->OriginY();
+    const int64_t i0 = std::max({int64_t(0), dclip.Left - dx0, sclip.Left - sx0});
+    const int64_t i1 = std::min({int64_t(width), dclip.Right - dx0, sclip.Right - sx0});
+    const int64_t j0 = std::max({int64_t(0), dclip.Top - dy0, sclip.Top - sy0});
+    const int64_t j1 = std::min({int64_t(height), dclip.Bottom - dy0, sclip.Bottom - sy0});
+    if (i1 <= i0 || j1 <= j0) return true;
+    const int w = int(i1 - i0), h = int(j1 - j0);
+    const int dx = int(dx0 + i0), dy = int(dy0 + j0);
+    const int sx = int(sx0 + i0), sy = int(sy0 + j0);
+
+    // A block within one bitmap is read out first, so overlapping parts come out right.
+    std::vector<uint8_t> copy;
+    const uint8_t* src = srcBitmap.ScanLine(sy) + size_t(sx) * 3;
+    size_t srcStride = size_t(srcBitmap.Stride());
+    if (&srcBitmap == &dst) {
+        copy.resize(size_t(w) * 3 * h);
+        for (int row = 0; row < h; ++row)
+            std::memcpy(copy.data() + size_t(row) * w * 3, srcBitmap.ScanLine(sy + row) + sx * 3,
+                        size_t(w) * 3);
+        src = copy.data();
+        srcStride = size_t(w) * 3;
+    }
+
+    switch (rop) {
+        case SRCCOPY:
+            for (int row = 0; row < h; ++row)
+                std::memcpy(dst.ScanLine(dy + row) + size_t(dx) * 3, src + row * srcStride,
+                            size_t(w) * 3);
+            break;
+        case SRCAND:
+            BlitRows(dst, dx, dy, src, srcStride, w, h, [](uint8_t d, uint8_t s) { return d & s; });
+            break;
+        case SRCPAINT:
+            BlitRows(dst, dx, dy, src, srcStride, w, h, [](uint8_t d, uint8_t s) { return d | s; });
+            break;
+        default:
+            BlitRows(dst, dx, dy, src, srcStride, w, h,
+                     [](uint8_t d, uint8_t s) { return uint8_t(d & ~s); });
+            break;
+    }
+    destination->Changed();
+    return true;
+}

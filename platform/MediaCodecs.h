@@ -1,0 +1,50 @@
+// What the media libraries do for the platform: decoding BMP data and turning text into
+// glyph coverage. The implementation (platform/sdl/media/) is the only code that sees SDL,
+// SDL_ttf and fontconfig; it needs no display.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// A decoded picture: rows of blue, green, red bytes, top row first, Width * 3 bytes a row.
+struct TDecodedImage {
+    int Width = 0;
+    int Height = 0;
+    int BitsPerPixel = 0;  // as stored in the file
+    std::vector<uint8_t> Bgr;
+};
+
+// Decodes a Windows bitmap file held in memory. The caller has checked the header and the
+// size caps. Throws std::runtime_error with the decoder's reason.
+TDecodedImage DecodeBmp(const uint8_t* data, size_t size);
+
+// Text as glyph coverage, 0 (none) to 255 (full), Width bytes a row.
+struct TTextImage {
+    int Width = 0;
+    int Height = 0;
+    int Top = 0;      // where row 0 lies relative to the top of the character cell
+    int Advance = 0;  // the width of the text's cells
+    int CellHeight = 0;
+    std::vector<uint8_t> Coverage;
+};
+
+struct TTextStyle {
+    int CellHeight = 20;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// Renders UTF-8 text in the platform's Japanese font. Throws std::runtime_error when no
+// usable font is installed (naming the package to install) or the text cannot be rendered.
+TTextImage RenderText(const std::string& utf8, const TTextStyle& style);
+
+// The file of the font in use (found on first use).
+std::string TextFontFile();
+
+}  // namespace media

@@ -1,1 +1,0 @@
-// SDL used as a plain library, with no display: picture decoding and font rendering.

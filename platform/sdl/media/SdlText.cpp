@@ -1,0 +1,174 @@
+// Text through SDL_ttf, in a Japanese outline font found through fontconfig.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "MediaCodecs.h"
+
+namespace media {
+namespace {
+
+constexpr const char* PreferredFamily = "IPAPGothic";
+constexpr const char* FontPackage = "fonts-ipafont-gothic";
+
+std::string FontFileOf(FcPattern* font) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return {};
+    return reinterpret_cast<const char*>(file);
+}
+
+bool IsJapaneseOutline(FcPattern* font) {
+    FcBool outline = FcFalse;
+    FcLangSet* langs = nullptr;
+    return FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && outline &&
+           FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch &&
+           FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+}
+
+// The proportional IPA gothic if installed, otherwise the best outline font that covers
+// Japanese; empty when there is none.
+std::string FindJapaneseFont() {
+    if (!FcInit()) return {};
+    std::string found;
+    for (bool byFamily : {true, false}) {
+        FcPattern* pattern = FcPatternCreate();
+        if (byFamily)
+            FcPatternAddString(pattern, FC_FAMILY,
+                               reinterpret_cast<const FcChar8*>(PreferredFamily));
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        if (match) {
+            FcChar8* family = nullptr;
+            const bool preferred =
+                FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+                std::string(reinterpret_cast<const char*>(family)) == PreferredFamily;
+            if ((preferred || !byFamily) && IsJapaneseOutline(match)) found = FontFileOf(match);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+        if (!found.empty()) break;
+    }
+    return found;
+}
+
+class TFontSet {
+public:
+    ~TFontSet() {
+        for (auto& entry : FFonts) TTF_CloseFont(entry.second);
+        if (FStarted) TTF_Quit();
+    }
+
+    const std::string& File() {
+        if (FFile.empty()) {
+            FFile = FindJapaneseFont();
+            if (FFile.empty())
+                throw std::runtime_error(
+                    "No Japanese outline font is installed; install the Debian package " +
+                    std::string(FontPackage));
+        }
+        return FFile;
+    }
+
+    // The font whose character cell is `height` pixels tall, with the style set.
+    TTF_Font* Get(const TTextStyle& style) {
+        const int styleBits = (style.Bold ? TTF_STYLE_BOLD : 0) |
+                              (style.Italic ? TTF_STYLE_ITALIC : 0) |
+                              (style.Underline ? TTF_STYLE_UNDERLINE : 0) |
+                              (style.StrikeOut ? TTF_STYLE_STRIKETHROUGH : 0);
+        const auto key = std::make_pair(style.CellHeight, styleBits);
+        auto found = FFonts.find(key);
+        if (found != FFonts.end()) return found->second;
+        if (!FStarted) {
+            if (TTF_Init() != 0)
+                throw std::runtime_error(std::string("Cannot start SDL_ttf: ") + TTF_GetError());
+            FStarted = true;
+        }
+        TTF_Font* font = TTF_OpenFont(File().c_str(), style.CellHeight);
+        if (!font)
+            throw std::runtime_error("Cannot open the font " + FFile + ": " + TTF_GetError());
+        // The IPA fonts have a cell height equal to the point size; scale any other face so
+        // that its cell is the height asked for.
+        const int cell = TTF_FontHeight(font);
+        if (cell > 0 && cell != style.CellHeight)
+            TTF_SetFontSize(font, std::max(1, style.CellHeight * style.CellHeight / cell));
+        TTF_SetFontStyle(font, styleBits);
+        FFonts.emplace(key, font);
+        return font;
+    }
+
+private:
+    bool FStarted = false;
+    std::string FFile;
+    std::map<std::pair<int, int>, TTF_Font*> FFonts;
+};
+
+TFontSet& Fonts() {
+    static TFontSet fonts;
+    return fonts;
+}
+
+// How far the tallest glyph rises above the ascent: SDL_ttf makes its surface that much
+// taller at the top, which moves the character cell down.
+int RiseAboveAscent(TTF_Font* font, const std::string& utf8) {
+    const int ascent = TTF_FontAscent(font);
+    int rise = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        Uint32 code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        int minx, maxx, miny, maxy, advance;
+        if (TTF_GlyphMetrics32(font, code, &minx, &maxx, &miny, &maxy, &advance) == 0)
+            rise = std::max(rise, maxy - ascent);
+    }
+    return rise;
+}
+
+}  // namespace
+
+std::string TextFontFile() { return Fonts().File(); }
+
+TTextImage RenderText(const std::string& utf8, const TTextStyle& style) {
+    TTF_Font* font = Fonts().Get(style);
+    TTextImage image;
+    image.CellHeight = style.CellHeight;
+    if (utf8.empty()) return image;
+    int width = 0, height = 0;
+    if (TTF_SizeUTF8(font, utf8.c_str(), &width, &height) != 0)
+        throw std::runtime_error(std::string("Cannot measure text: ") + TTF_GetError());
+    image.Advance = width;
+    SDL_Surface* rendered =
+        TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!rendered) throw std::runtime_error(std::string("Cannot render text: ") + TTF_GetError());
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(rendered);
+    if (!surface) throw std::runtime_error(std::string("Cannot convert text: ") + SDL_GetError());
+    image.Width = surface->w;
+    image.Height = surface->h;
+    image.Top = -RiseAboveAscent(font, utf8);
+    image.Coverage.resize(size_t(surface->w) * surface->h);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + size_t(y) * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+            image.Coverage[size_t(y) * surface->w + x] = Uint8(row[x] >> 24);
+    }
+    SDL_UnlockSurface(surface);
+    SDL_FreeSurface(surface);
+    return image;
+}
+
+}  // namespace media
