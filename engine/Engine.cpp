@@ -1,1 +1,0 @@
-// The reusable engine modules live beside this file, one pair per module.

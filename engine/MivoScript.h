@@ -1,0 +1,132 @@
+// The story script engine: loads script files into units of stored lines and interprets the
+// newest unit page by page (text lines, page breaks, "@" labels, #goto, #end, and the
+// commands the game registers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "Types.h"
+
+// A script that cannot go on: a #goto loop that never reaches text, a page break or the end.
+class EScriptError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+using TScriptProc = void (*)();
+using TWordsProc = void (*)(const TStringDynArray& words);
+using TPageProc = void (*)(const TStringDynArray& page);
+using TTextProc = void (*)(const std::string& text);
+
+// The stored lines of one loaded file.
+struct TScriptUnit {
+    // A unit holds at most this many stored lines: a file's lines and the closing copy of its
+    // last line, so a script file has at most 9999 lines.
+    static constexpr int32_t Capacity = 10000;
+
+    std::vector<std::string> Lines;  // the stored lines in file order, Lines.size() == Count
+    int32_t Count = 0;               // number of stored lines
+    int32_t Position = 0;            // index of the next line the runner reads
+    std::string FileName;            // the file's native path, for messages
+
+    // The line number in the file (from 1) of a stored line: stored line i is file line
+    // i + 1, and the closing copy repeats the file's last line.
+    int32_t FileLine(int32_t index) const;
+};
+
+// One registered command.
+struct TCommandIndex {
+    std::string Name;  // the command word as registered, such as "#midi"
+    uint8_t Kind = 0;  // 1: WordsProc gets the word list; otherwise Proc runs
+    TScriptProc Proc = nullptr;
+    TWordsProc WordsProc = nullptr;
+};
+
+class TMivoScript {
+public:
+    // Loads the file (a CP932 data name such as "dat\story.txt"). A missing file still
+    // gives a script, with no unit; it then runs like an empty script.
+    TMivoScript(const std::string& fileName, bool scrambled);
+    ~TMivoScript();
+    TMivoScript(const TMivoScript&) = delete;
+    TMivoScript& operator=(const TMivoScript&) = delete;
+
+    // --- Loading
+
+    // Adds the file as the newest unit and returns true; a missing file beeps, adds nothing
+    // and returns false. A file that cannot be read raises EInOutError, and one of more than
+    // 9999 lines ERangeError.
+    bool LoadFromFile(const std::string& fileName, bool scrambled);
+    void ClearUnits();
+    // Stores a line at the end of the newest unit.
+    void AppendLine(const std::string& line);
+
+    // The line's words: full-width spaces and tabs count as spaces, runs of spaces as one,
+    // and blanks and control bytes are cut from both ends. Never empty: a blank line gives
+    // one empty word.
+    static TStringDynArray SplitWords(const std::string& line);
+    // True if the character at index (counted from 1) is a single-byte "@".
+    static bool IsLabel(const std::string& text, int index);
+
+    // --- Running
+
+    void SetLinesPerPage(int32_t n);
+    // Switches to page mode: every Advance hands a page to handler.
+    void SetPageHandler(TPageProc handler);
+    // The handlers of line mode, where every Advance hands one text line. A handler that is
+    // not set is not called.
+    void SetTextHandler(TTextProc handler);
+    void SetPageBreakHandler(TScriptProc handler);
+    void AddCommand(const std::string& name, TWordsProc handler);
+
+    // Produces the next page (page mode) or text line (line mode) and hands it to the handler,
+    // also after the end, when the page or line is empty.
+    void Advance();
+    TStringDynArray NextPage();
+    std::string NextText();
+    // Interprets lines until one text line, a page end or the end of the script; returns the
+    // text line, or an empty string. Raises ERangeError for a #goto without a label and
+    // EScriptError for a #goto loop that never reaches text, a page break or the end.
+    std::string Step();
+    // The line at the newest unit's position, after which the position moves on; "#end" past
+    // the stored lines or when there is no unit.
+    std::string ReadLine();
+    // The end test: the position has reached the closing copy (always true with no unit).
+    bool AtEnd() const;
+    // Moves the position to the label's line, searching from two lines after the position to
+    // the end and then from the start. Returns whether it moved.
+    bool JumpTo(const std::string& label);
+    // Ends the script and asks the application to terminate.
+    void Finish();
+    // Whether the line's first word is name (ASCII letters compared without case); words
+    // gets the line's word list.
+    bool IsCommand(const std::string& line, const std::string& name, TStringDynArray& words) const;
+
+    // --- State, for tools and tests
+
+    const std::vector<TScriptUnit>& Units() const { return FUnits; }
+    const std::vector<TCommandIndex>& Commands() const { return FCommands; }
+    int32_t LinesPerPage() const { return FLinesPerPage; }
+    bool PageMode() const { return FPageMode; }
+    int32_t LineCount() const { return FLineCount; }
+    bool Finished() const { return FFinished; }
+    bool PageFull() const { return FPageFull; }
+
+private:
+    // "file:line: " for the stored line at index of the newest unit.
+    std::string Where(int32_t index) const;
+
+    std::vector<TScriptUnit> FUnits;
+    int32_t FLinesPerPage = 0;
+    bool FPageMode = false;
+    TTextProc FOnText = nullptr;
+    TScriptProc FOnPageBreak = nullptr;
+    TPageProc FOnPage = nullptr;
+    std::vector<TCommandIndex> FCommands;
+    int32_t FLineCount = 0;
+    bool FFinished = false;
+    bool FPageFull = false;
+};

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include "../TempDir.h"
+#include "Application.h"
+#include "Exceptions.h"
+#include "MivoScript.h"
+#include "MivoUtility.h"
+#include "MyCrypt.h"
+
+namespace {
+
+const std::string kWideSpace = "\x81\x40";  // the full-width space
+const std::string kWideAt = "\x81\x97";     // ＠
+const std::string kHyou = "\x95\x5C";       // 表: its second byte is '\'
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// Everything the handlers saw, in order: "page:a|b", "text:a", "break", "cmd:#midi|a.mid".
+std::vector<std::string> Log;
+
+std::string Joined(const TStringDynArray& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) text += (i ? "|" : "") + words[i];
+    return text;
+}
+
+void RecordPage(const TStringDynArray& page) { Log.push_back("page:" + Joined(page)); }
+void RecordText(const std::string& text) { Log.push_back("text:" + text); }
+void RecordBreak() { Log.push_back("break"); }
+void RecordCommand(const TStringDynArray& words) { Log.push_back("cmd:" + Joined(words)); }
+void RecordOther(const TStringDynArray& words) { Log.push_back("other:" + Joined(words)); }
+
+class MivoScriptTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Application.ResetForTests();
+        Log.clear();
+    }
+
+    // A script on the given file lines (each ended by LF), in page mode with 4 lines a page.
+    std::unique_ptr<TMivoScript> Load(const std::vector<std::string>& lines, int pageSize = 4) {
+        return LoadBytes(JoinLines(lines), pageSize);
+    }
+    std::unique_ptr<TMivoScript> LoadBytes(const std::string& bytes, int pageSize = 4) {
+        auto script = std::make_unique<TMivoScript>(FDir.Write("story.txt", bytes), false);
+        script->SetLinesPerPage(pageSize);
+        script->SetPageHandler(RecordPage);
+        return script;
+    }
+    std::vector<std::string> StoredLines(const std::string& bytes, bool scrambled = false) {
+        TMivoScript script(FDir.Write("story.txt", bytes), scrambled);
+        const TScriptUnit& unit = script.Units().at(0);
+        EXPECT_EQ(unit.Count, static_cast<int32_t>(unit.Lines.size()));
+        EXPECT_EQ(unit.Position, 0);
+        return unit.Lines;
+    }
+    // The log of the given number of Advances.
+    static std::vector<std::string> Run(TMivoScript& script, int advances) {
+        for (int i = 0; i < advances; ++i) script.Advance();
+        return Log;
+    }
+
+    TTempDir FDir;
+};
+
+TEST_F(MivoScriptTest, LoadingStoresLinesWithCommentsCutAndLabelsReduced) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"a\nb", {"a", "b", "b"}},
+        {"a\r\nb\r\n", {"a", "b", "b"}},
+        {"text // note\n", {"text ", "text "}},
+        {"// note\nx", {"", "x", "x"}},
+        {"a//b//c\n", {"a", "a"}},
+        {"@scene2 // start\n", {"@scene2", "@scene2"}},
+        {kWideSpace + "@scene2" + kWideSpace + "extra\n", {"@scene2", "@scene2"}},
+        {"\t @x\x01 y\n", {"@x\x01", "@x\x01"}},
+        {"@\n", {"@", "@"}},
+        {"   \n", {"   ", "   "}},
+        {kWideSpace + " a\t\n", {kWideSpace + " a\t", kWideSpace + " a\t"}},
+        {kWideAt + "x\n", {kWideAt + "x", kWideAt + "x"}},
+        {kHyou + "//" + kHyou + "\n", {kHyou, kHyou}},
+        // NUL bytes and a lone lead byte at the end are kept; the next line is not lost.
+        {std::string("a\0b", 3) + "//c\nd\x81\ne\n", {std::string("a\0b", 3), "d\x81", "e", "e"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoredLines(c.bytes), c.stored) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST_F(MivoScriptTest, AFileHoldsAtMost9999Lines) {
+    std::string lines;
+    for (int i = 0; i < 9999; ++i) lines += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(StoredLines(lines).size(), 10000u);
+
+    const std::string path = FDir.Write("story.txt", lines + "one more\n");
+    try {
+        TMivoScript script(path, false);
+        FAIL() << "a 10000-line file loaded";
+    } catch (const ERangeError& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(MivoScriptTest, AMissingFileBeepsAndAddsNoUnit) {
+    const std::string missing = FDir.Path() + "/missing.txt";
+    testing::internal::CaptureStderr();
+    TMivoScript script(missing, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(script.Units().empty());
+    EXPECT_NE(said.find(missing + ": file not found"), std::string::npos) << said;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(script.LoadFromFile(FDir.Path(), false));  // a folder is no script either
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(script.LoadFromFile(FDir.Write("b.txt", "x\n"), false));
+    EXPECT_EQ(script.Units().size(), 1u);
+}
+
+TEST_F(MivoScriptTest, ScrambledFilesLoadLikeTheirPlainText) {
+    const std::vector<std::string> lines = {"\x83\x4F\x81\x5B " + kHyou + " // note",
+                                            "@label" + kWideSpace + "x", "", "#midi a.mid",
+                                            "\tend"};
+    std::string scrambled;
+    for (const std::string& line : lines) scrambled += Descramble(line) + "\r\n";
+    EXPECT_EQ(StoredLines(scrambled, true), StoredLines(JoinLines(lines)));
+}
+
+TEST(MyCrypt, DescrambleIsItsOwnInverseAndKeepsControlBytes) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    const std::string once = Descramble(all);
+    EXPECT_LT(kScrambleKey, 32);
+    EXPECT_EQ(Descramble(once), all);
+    EXPECT_NE(once, all);
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(static_cast<unsigned char>(once[c]) >= 32, c >= 32) << c;
+        if (c < 32) {
+            EXPECT_EQ(once[c], all[c]);
+        }
+    }
+    EXPECT_EQ(Descramble(""), "");
+}
+
+TEST(MivoUtility, SplitAndLeftCopy) {
+    EXPECT_EQ(Split("a//b//", "//"), (TStringDynArray{"a", "b", ""}));
+    EXPECT_EQ(Split("", "//"), (TStringDynArray{""}));
+    EXPECT_EQ(Split("a", ""), TStringDynArray{});
+    EXPECT_EQ(LeftCopy("abc", 2), "ab");
+    EXPECT_EQ(LeftCopy("abc", 5), "abc");
+    EXPECT_EQ(LeftCopy("abc", 0), "");
+    EXPECT_EQ(LeftCopy("abc", -1), "");
+}
+
+TEST(MivoScriptWords, SplitWordsAndIsLabel) {
+    struct Case {
+        std::string line;
+        TStringDynArray words;
+    };
+    const Case cases[] = {
+        {kWideSpace + "#chara\tx   ", {"#chara", "x"}},
+        {"", {""}},
+        {" \t" + kWideSpace, {""}},
+        {"#midi  a.mid // x", {"#midi", "a.mid", "//", "x"}},
+        {"a\x01"
+         "b c\x02",
+         {"a\x01"
+          "b",
+          "c"}},  // control bytes other than tabs stay in words
+        {"x" + kWideSpace + kWideSpace + "y", {"x", "y"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TMivoScript::SplitWords(c.line), c.words) << c.line;
+
+    EXPECT_TRUE(TMivoScript::IsLabel("@x", 1));
+    EXPECT_TRUE(TMivoScript::IsLabel("a@", 2));
+    EXPECT_FALSE(TMivoScript::IsLabel(kWideAt + "x", 1));
+    EXPECT_FALSE(TMivoScript::IsLabel(kWideSpace, 2));  // the second byte of a character
+    EXPECT_FALSE(TMivoScript::IsLabel("", 1));
+    EXPECT_FALSE(TMivoScript::IsLabel("x", 1));
+}
+
+TEST_F(MivoScriptTest, PagesFollowTextBreaksLabelsJumpsAndTheEnd) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> pages;  // the log of five Advances
+    };
+    const Case cases[] = {
+        {"a page break, then #end",
+         {"a", "b", "", "c", "#end", "x"},
+         {"page:a|b", "page:c|", "page:", "page:", "page:"}},
+        {"the last line only closes the script",
+         {"a", "b"},
+         {"page:a|", "page:", "page:", "page:", "page:"}},
+        {"a full page",
+         {"1", "2", "3", "4", "5", "#end", "y"},
+         {"page:1|2|3|4", "page:5|", "page:", "page:", "page:"}},
+        {"blank lines on an empty page are skipped",
+         {"", "", "a", "", "// c", "", "b", "#END", "z"},
+         {"page:a", "page:b|", "page:", "page:", "page:"}},
+        {"a label ends a page",
+         {"a", "@l", "b", "#end", "z"},
+         {"page:a", "page:b|", "page:", "page:", "page:"}},
+        {"blank-only lines are text",
+         {"   ", "  // note", kWideSpace, "#end", "z"},
+         {"page:   |  |" + kWideSpace + "|", "page:", "page:", "page:", "page:"}},
+        {"a full-width at sign is text",
+         {kWideAt + "x", "#end", "z"},
+         {"page:" + kWideAt + "x|", "page:", "page:", "page:", "page:"}},
+        {"unregistered # words are text",
+         {"#midi a", "#ende", "#end", "z"},
+         {"page:#midi a|#ende|", "page:", "page:", "page:", "page:"}},
+        {"#GOTO folds case",
+         {"#GOTO @x", "a", "b", "@x", "c", "#end", "z"},
+         {"page:c|", "page:", "page:", "page:", "page:"}},
+        {"labels compare exactly",
+         {"#goto @X", "a", "@x", "c", "#end", "z"},
+         {"page:a", "page:c|", "page:", "page:", "page:"}},
+        {"a target without @ does nothing",
+         {"#goto x", "a", "x", "#end", "z"},
+         {"page:a|x|", "page:", "page:", "page:", "page:"}},
+        {"a label not found does nothing",
+         {"#goto @nowhere", "a", "#end", "z"},
+         {"page:a|", "page:", "page:", "page:", "page:"}},
+        {"the line right after #goto is not searched",
+         {"#goto @x", "@x", "a", "#end", "z"},
+         {"page:a|", "page:", "page:", "page:", "page:"}},
+        {"so a later copy wins",
+         {"#goto @x", "@x", "a", "@x", "b", "#end", "z"},
+         {"page:b|", "page:", "page:", "page:", "page:"}},
+        {"the search wraps to the start",
+         {"@top", "a", "b", "#goto @top", "#end", "z"},
+         {"page:a|b", "page:a|b", "page:a|b", "page:a|b", "page:a|b"}},
+        {"a backward jump after a full page",
+         {"@t", "1", "2", "3", "4", "#goto @t", "z"},
+         {"page:1|2|3|4", "page:1|2|3|4", "page:1|2|3|4", "page:1|2|3|4", "page:1|2|3|4"}},
+        {"a jump to the last line ends the script",
+         {"#goto @end", "a", "@end"},
+         {"page:", "page:", "page:", "page:", "page:"}},
+        {"an empty file", {}, {"page:", "page:", "page:", "page:", "page:"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto script = Load(c.lines);
+        EXPECT_EQ(Run(*script, 5), c.pages) << c.what;
+    }
+}
+
+TEST_F(MivoScriptTest, TheEndAsksTheApplicationToTerminate) {
+    auto script = Load({"a", "b", "", "c", "#end", "x"});
+    script->Advance();
+    EXPECT_FALSE(Application.Terminated());
+    EXPECT_FALSE(script->Finished());
+    script->Advance();
+    EXPECT_TRUE(Application.Terminated());
+    EXPECT_TRUE(script->Finished());
+    EXPECT_EQ(script->Units()[0].Position, 5);  // "x" is never read
+}
+
+TEST_F(MivoScriptTest, AnEmptyPageIsStillHandedOn) {
+    // An empty file finishes on the first Advance with one empty line on the page.
+    auto script = LoadBytes("");
+    EXPECT_EQ(Run(*script, 2), (std::vector<std::string>{"page:", "page:"}));
+    EXPECT_TRUE(Application.Terminated());
+    EXPECT_EQ(script->NextPage(), TStringDynArray{});
+
+    Log.clear();
+    auto empty = Load({"a"});
+    EXPECT_EQ(empty->NextPage(), TStringDynArray{""});
+}
+
+TEST_F(MivoScriptTest, AScriptWithoutAUnitRunsLikeAnEmptyOne) {
+    testing::internal::CaptureStderr();
+    TMivoScript script(FDir.Path() + "/missing.txt", false);
+    testing::internal::GetCapturedStderr();
+    script.SetLinesPerPage(4);
+    EXPECT_EQ(script.NextPage(), TStringDynArray{""});
+    EXPECT_TRUE(Application.Terminated());
+    EXPECT_EQ(script.NextPage(), TStringDynArray{});
+    EXPECT_FALSE(script.JumpTo("@x"));
+}
+
+TEST_F(MivoScriptTest, PageSizeZeroReadsNothing) {
+    auto script = Load({"a", "b", "#end", "z"}, 0);
+    EXPECT_EQ(Run(*script, 3), (std::vector<std::string>{"page:", "page:", "page:"}));
+    EXPECT_EQ(script->Units()[0].Position, 0);
+    EXPECT_FALSE(Application.Terminated());
+}
+
+TEST_F(MivoScriptTest, CommandsRunWhereTheyStandWithTheirWords) {
+    auto script = Load({"a", "#midi a.mid // music", "b", "c", "d", "#MIDI x.mid",
+                        kWideSpace + "#chara\thero.bmp", "e", "#wave  w.wav", "", "#goto", "#end"});
+    script->AddCommand("#midi", RecordCommand);
+    script->AddCommand("#chara", RecordCommand);
+    script->AddCommand("#midi", RecordOther);  // only the first registration runs
+    script->AddCommand("#end", RecordOther);   // the runner's own words cannot be taken
+    script->AddCommand("#goto", RecordOther);
+    script->AddCommand("#wave", RecordCommand);
+    // A command in the middle of a page runs while it is collected; one after a full page
+    // runs when the page is turned, before the next page's first line.
+    EXPECT_EQ(Run(*script, 2),
+              (std::vector<std::string>{"cmd:#midi|a.mid", "page:a|b|c|d", "cmd:#MIDI|x.mid",
+                                        "cmd:#chara|hero.bmp", "cmd:#wave|w.wav", "page:e"}));
+}
+
+TEST_F(MivoScriptTest, ACommandOnTheLastLineNeverRuns) {
+    auto script = Load({"a", "#midi last.mid"});
+    script->AddCommand("#midi", RecordCommand);
+    EXPECT_EQ(Run(*script, 2), (std::vector<std::string>{"page:a|", "page:"}));
+}
+
+TEST_F(MivoScriptTest, AGotoWithoutALabelNamesTheFileAndLine) {
+    auto script = Load({"a", "", "#goto", "b", "#end", "z"});
+    script->Advance();
+    try {
+        script->Advance();
+        FAIL() << "no error";
+    } catch (const ERangeError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  FDir.Path() + "/story.txt:3: #goto needs a label, as in \"#goto @name\"");
+    }
+    EXPECT_EQ(script->Units()[0].Position, 3);
+}
+
+TEST_F(MivoScriptTest, AGotoLoopThatReachesNothingIsAnError) {
+    const std::vector<std::string> loops[] = {
+        {"@a", "#goto @a", "text", "#end", "z"},
+        {"a", "", "@p", "#goto @q", "x", "@q", "#midi m", "#goto @p", "#end", "z"},
+    };
+    for (const auto& lines : loops) {
+        SetUp();
+        auto script = Load(lines);
+        script->AddCommand("#midi", RecordCommand);
+        try {
+            Run(*script, 2);
+            FAIL() << "no error";
+        } catch (const EScriptError& error) {
+            EXPECT_NE(std::string(error.what()).find("story.txt:"), std::string::npos);
+            EXPECT_NE(std::string(error.what()).find("#goto @"), std::string::npos) << error.what();
+        }
+    }
+    // Jumping back over text is no loop: every pass hands a page.
+    SetUp();
+    auto script = Load({"@a", "#goto @b", "@b", "t", "#goto @a", "z"});
+    EXPECT_EQ(Run(*script, 3), (std::vector<std::string>{"page:t", "page:t", "page:t"}));
+}
+
+TEST_F(MivoScriptTest, LineModeHandsOneLineAndReportsPageBreaks) {
+    TMivoScript script(FDir.Write("story.txt", JoinLines({"a", "b", "", "c", "#end", "x"})), false);
+    script.SetLinesPerPage(4);
+    script.SetTextHandler(RecordText);
+    script.SetPageBreakHandler(RecordBreak);
+    EXPECT_FALSE(script.PageMode());
+    EXPECT_EQ(Run(script, 5),
+              (std::vector<std::string>{"text:a", "text:b", "break", "text:c", "text:", "text:"}));
+    EXPECT_TRUE(Application.Terminated());
+
+    // Missing handlers are not called; a page size of 0 hands empty lines without hanging.
+    SetUp();
+    TMivoScript quiet(FDir.Write("story.txt", JoinLines({"a", "", "b", "c"})), false);
+    quiet.SetLinesPerPage(1);
+    for (int i = 0; i < 4; ++i) quiet.Advance();
+    EXPECT_TRUE(quiet.Finished());
+    TMivoScript zero(FDir.Write("story.txt", JoinLines({"a", "b"})), false);
+    zero.SetTextHandler(RecordText);
+    zero.SetPageBreakHandler(RecordBreak);
+    EXPECT_EQ(Run(zero, 3),
+              (std::vector<std::string>{"text:", "break", "text:", "break", "text:"}));
+}
+
+}  // namespace
