@@ -2,14 +2,14 @@
 // are checked here before the media decoder sees the file: the decoder puts no cap on the
 // picture size and lets a run wrap into the next row.
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "Exceptions.h"
+#include "Files.h"
 #include "Graphics.h"
 #include "MediaCodecs.h"
+#include "ShiftJis.h"
 
 namespace {
 
@@ -17,6 +17,9 @@ uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+
+// The largest picture at 32 bits, with room for headers and palette.
+constexpr size_t MaxFileBytes = size_t(TBitmap::MaxPixels) * 4 + (1 << 20);
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
 
@@ -53,7 +56,18 @@ void CheckRunLengths(const uint8_t* data, size_t size, int width, int height, bo
     }
 }
 
-void CheckHeader(const uint8_t* data, size_t size) {
+// What the header says, once it has been checked.
+struct TBmpInfo {
+    int Width = 0;
+    int Height = 0;
+    bool TopDown = false;
+    int Bits = 0;
+    uint32_t Compression = BI_RGB;
+    uint32_t Offset = 0;
+    uint32_t Masks[3] = {0, 0, 0};   // red, green, blue, for bit fields
+};
+
+TBmpInfo CheckHeader(const uint8_t* data, size_t size) {
     if (size < 26 || data[0] != 'B' || data[1] != 'M')
         throw std::runtime_error("not a Windows bitmap file");
     const uint32_t offset = U32(data + 10);
@@ -103,9 +117,7 @@ void CheckHeader(const uint8_t* data, size_t size) {
             throw std::runtime_error("a palette of " + std::to_string(colorsUsed) + " colours at " +
                                      std::to_string(bits) + " bits");
         const uint64_t entries = colorsUsed ? colorsUsed : (1u << bits);
-        const uint64_t paletteEnd = 14 + uint64_t(headerSize) +
-                                    (compression == BI_BITFIELDS && headerSize == 40 ? 12 : 0) +
-                                    entries * (core ? 3 : 4);
+        const uint64_t paletteEnd = 14 + uint64_t(headerSize) + entries * (core ? 3 : 4);
         if (paletteEnd > size)
             throw std::runtime_error("the palette runs past the end of the file");
     } else if (colorsUsed > 65536) {
@@ -121,19 +133,75 @@ void CheckHeader(const uint8_t* data, size_t size) {
         if (rowBytes * uint64_t(height) > size - offset)
             throw std::runtime_error("the pixel data is cut off");
     }
+    TBmpInfo info;
+    info.Width = int(width);
+    info.Height = int(height);
+    info.TopDown = topDown;
+    info.Bits = bits;
+    info.Compression = compression;
+    info.Offset = offset;
+    if (compression == BI_BITFIELDS) {
+        // Version 2 and later headers hold the masks; the plain 40-byte one is followed by them.
+        const size_t at = headerSize >= 52 ? 14 + 40 : 14 + size_t(headerSize);
+        if (headerSize < 52 && (headerSize != 40 || at + 12 > offset))
+            throw std::runtime_error("the bit field masks are missing");
+        for (int i = 0; i < 3; ++i) info.Masks[i] = U32(data + at + 4 * i);
+    }
+    return info;
 }
 
-std::string Utf8Name(const std::string& name) { return name; }
+// One colour channel of a bit field pixel, scaled to 0..255.
+struct TChannel {
+    explicit TChannel(uint32_t mask) : Mask(mask) {
+        if (!mask) return;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            ++Shift;
+        }
+        if (mask & (mask + 1)) throw std::runtime_error("a bit field mask has gaps");
+        Max = mask;
+    }
+    uint8_t operator()(uint32_t pixel) const {
+        if (!Max) return 0;
+        return uint8_t((uint64_t((pixel & Mask) >> Shift) * 255 + Max / 2) / Max);
+    }
+    uint32_t Mask;
+    int Shift = 0;
+    uint32_t Max = 0;
+};
+
+// Bit field pictures are decoded here: the media decoder knows only a few mask layouts.
+media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) {
+    const TChannel red(info.Masks[0]), green(info.Masks[1]), blue(info.Masks[2]);
+    media::TDecodedImage image;
+    image.Width = info.Width;
+    image.Height = info.Height;
+    image.BitsPerPixel = info.Bits;
+    image.Bgr.resize(size_t(info.Width) * 3 * info.Height);
+    const size_t rowBytes = ((size_t(info.Width) * info.Bits + 31) / 32) * 4;
+    for (int y = 0; y < info.Height; ++y) {
+        const uint8_t* in = data + info.Offset + rowBytes * (info.TopDown ? y : info.Height - 1 - y);
+        uint8_t* out = image.Bgr.data() + size_t(y) * info.Width * 3;
+        for (int x = 0; x < info.Width; ++x, out += 3) {
+            const uint32_t pixel = info.Bits == 16 ? U16(in + 2 * x) : U32(in + 4 * x);
+            out[0] = blue(pixel);
+            out[1] = green(pixel);
+            out[2] = red(pixel);
+        }
+    }
+    return image;
+}
 
 }  // namespace
 
 void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string& nameForErrors) {
     media::TDecodedImage image;
     try {
-        CheckHeader(data, size);
-        image = media::DecodeBmp(data, size);
+        const TBmpInfo info = CheckHeader(data, size);
+        image = info.Compression == BI_BITFIELDS ? DecodeBitFields(data, info)
+                                                 : media::DecodeBmp(data, size);
     } catch (const std::runtime_error& error) {
-        throw EInvalidGraphic("Cannot read the picture \"" + Utf8Name(nameForErrors) +
+        throw EInvalidGraphic("Cannot read the picture \"" + Cp932ToUtf8(nameForErrors) +
                               "\": " + error.what());
     }
     TPixelFormat format = pf24bit;
@@ -160,9 +228,9 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFOpenError("Cannot open the picture file \"" + Utf8Name(fileName) + "\"");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    const std::string path = NativePath(fileName);
+    if (!FileExists(path))
+        throw EFOpenError("Cannot open the picture file \"" + Cp932ToUtf8(fileName) + "\"");
+    const std::vector<uint8_t> bytes = ReadFileBytes(path, MaxFileBytes);
     LoadFromMemory(bytes.data(), bytes.size(), fileName);
 }

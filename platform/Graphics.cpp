@@ -7,10 +7,9 @@
 
 #include "Exceptions.h"
 #include "MediaCodecs.h"
+#include "ShiftJis.h"
 
 namespace {
-
-std::string TextToUtf8(const std::string& text) { return text; }
 
 TRect Intersect(const TRect& a, const TRect& b) {
     TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -70,7 +69,7 @@ const media::TTextImage& RenderCached(const std::string& text, const TFont& font
     style.Italic = font.Style.Contains(fsItalic);
     style.Underline = font.Style.Contains(fsUnderline);
     style.StrikeOut = font.Style.Contains(fsStrikeOut);
-    media::TTextImage image = media::RenderText(TextToUtf8(text), style);
+    media::TTextImage image = media::RenderText(Cp932ToUtf8(text), style);
     if (cache.size() >= TextCacheLimit) cache.clear();
     return cache.emplace(std::move(key), std::move(image)).first->second;
 }
