@@ -64,7 +64,7 @@ struct TBmpInfo {
     int Bits = 0;
     uint32_t Compression = BI_RGB;
     uint32_t Offset = 0;
-    uint32_t Masks[3] = {0, 0, 0};   // red, green, blue, for bit fields
+    uint32_t Masks[3] = {0, 0, 0};  // red, green, blue, for bit fields
 };
 
 TBmpInfo CheckHeader(const uint8_t* data, size_t size) {
@@ -180,7 +180,8 @@ media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) 
     image.Bgr.resize(size_t(info.Width) * 3 * info.Height);
     const size_t rowBytes = ((size_t(info.Width) * info.Bits + 31) / 32) * 4;
     for (int y = 0; y < info.Height; ++y) {
-        const uint8_t* in = data + info.Offset + rowBytes * (info.TopDown ? y : info.Height - 1 - y);
+        const uint8_t* in =
+            data + info.Offset + rowBytes * (info.TopDown ? y : info.Height - 1 - y);
         uint8_t* out = image.Bgr.data() + size_t(y) * info.Width * 3;
         for (int x = 0; x < info.Width; ++x, out += 3) {
             const uint32_t pixel = info.Bits == 16 ? U16(in + 2 * x) : U32(in + 4 * x);

@@ -230,12 +230,14 @@ void TBitmap::Assign(const TBitmap& source) {
 }
 
 void TBitmap::Mask(TColor transparentColor) {
+    // A colour read from outside the picture matches no pixel.
+    const bool none = transparentColor > 0xFFFFFF;
     const uint8_t kb = GetBValue(transparentColor), kg = GetGValue(transparentColor),
                   kr = GetRValue(transparentColor);
     for (int y = 0; y < FHeight; ++y) {
         uint8_t* p = ScanLine(y);
         for (int x = 0; x < FWidth; ++x, p += 3) {
-            const uint8_t v = (p[0] == kb && p[1] == kg && p[2] == kr) ? 255 : 0;
+            const uint8_t v = (!none && p[0] == kb && p[1] == kg && p[2] == kr) ? 255 : 0;
             p[0] = p[1] = p[2] = v;
         }
     }

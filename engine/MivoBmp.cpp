@@ -1,0 +1,94 @@
+#include "MivoBmp.h"
+
+#include "Jpeg.h"
+
+namespace {
+
+// True when the name ends in the suffix; a name shorter than it is compared whole.
+bool EndsWith(const std::string& name, const std::string& suffix) {
+    if (name.size() < suffix.size()) return name == suffix;
+    return name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+void TPixelRow::ThrowColumn(int x) const {
+    throw ERangeError("Pixel column " + std::to_string(x) + " is outside a row of " +
+                      std::to_string(FWidth) + " pixels");
+}
+
+void TPixelTable::ThrowRow(int y) const {
+    throw ERangeError("Pixel row " + std::to_string(y) + " is outside a picture of " +
+                      std::to_string(FRows.size()) + " rows");
+}
+
+TMivoBitmap::TMivoBitmap() { SetTextFont(20, {fsBold}, clBlack); }
+
+TMivoBitmap::~TMivoBitmap() = default;
+
+void TMivoBitmap::LoadImage(const std::string& fileName) {
+    if (EndsWith(fileName, ".jpg") || EndsWith(fileName, ".jpeg"))
+        LoadJpeg(fileName);
+    else
+        LoadFromFile(fileName);
+    BuildPixelTable();
+}
+
+void TMivoBitmap::LoadJpeg(const std::string& fileName) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(fileName);
+    Assign(jpeg);
+}
+
+void TMivoBitmap::BuildPixelTable() {
+    SetPixelFormat(pf24bit);
+    Pixels.FRows.resize(size_t(Height()));
+    Pixels.FWidth = Width();
+    for (int y = 0; y < Height(); ++y) Pixels.FRows[y] = reinterpret_cast<TPixel*>(ScanLine(y));
+}
+
+void TMivoBitmap::MakeBlank(int width, int height) {
+    SetSize(width, height);
+    BuildPixelTable();
+    for (int y = 0; y < Height(); ++y) {
+        const TPixelRow row = Pixels[y];
+        for (int x = 0; x < width; ++x) row[x] = TPixel{255, 255, 255};
+    }
+}
+
+void TMivoBitmap::MakeMask(int x, int y) {
+    auto mask = std::make_unique<TMivoBitmap>();
+    mask->Assign(*this);
+    const TColor key = mask->Canvas().Pixels(x, y);
+    mask->Mask(key);
+    mask->BuildPixelTable();
+    // Where the mask is white (the key colour), the picture turns black.
+    BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), mask->Canvas().Handle(), 0, 0, 0x00220326);
+    FMask = std::move(mask);
+}
+
+void TMivoBitmap::SetTextFont(int height, TFontStyles style, TColor color) {
+    TCanvas& canvas = Canvas();
+    canvas.Font.Height = height;
+    canvas.Font.Style = style;
+    canvas.Font.Color = color;
+    canvas.Brush.SetStyle(bsClear);
+}
+
+void TMivoBitmap::DrawTo(TMivoBitmap& destination, int x, int y) {
+    const int width = Width(), height = Height();
+    TCanvas* target = destination.Canvas().Handle();
+    if (FMask) {
+        // The mask blackens the opaque area; the picture, black where keyed, is ORed in.
+        BitBlt(target, x, y, width, height, FMask->Canvas().Handle(), 0, 0, SRCAND);
+        BitBlt(target, x, y, width, height, Canvas().Handle(), 0, 0, SRCPAINT);
+    } else {
+        BitBlt(target, x, y, width, height, Canvas().Handle(), 0, 0, SRCCOPY);
+    }
+}
+
+void TMivoBitmap::WriteText(int x, int y, const std::string& text) { Canvas().TextOut(x, y, text); }
+
+void TMivoBitmap::Present(TCanvas& canvas) {
+    BitBlt(canvas.Handle(), 0, 0, Width(), Height(), Canvas().Handle(), 0, 0, SRCCOPY);
+}

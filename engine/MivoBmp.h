@@ -1,0 +1,94 @@
+// The drawing surface of the play page: a 24-bit bitmap with a table of row addresses for
+// direct pixel work, loading by file suffix, colour-keyed transparency through a mask, and
+// shortcuts for text and for showing the frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "Graphics.h"
+
+// One pixel of a 24-bit row, in memory order.
+struct TPixel {
+    uint8_t Blue;
+    uint8_t Green;
+    uint8_t Red;
+};
+static_assert(sizeof(TPixel) == 3, "a pixel is three bytes");
+
+// One row of the table: pixels indexed from 0 to the picture's width - 1.
+class TPixelRow {
+public:
+    TPixelRow(TPixel* first, int width) : FFirst(first), FWidth(width) {}
+    TPixel& operator[](int x) const {
+        if (x < 0 || x >= FWidth) ThrowColumn(x);
+        return FFirst[x];
+    }
+    int Width() const { return FWidth; }
+
+private:
+    [[noreturn]] void ThrowColumn(int x) const;
+    TPixel* FFirst;
+    int FWidth;
+};
+
+// The row table: entry 0 is the top row. It stays valid while the picture is neither
+// replaced nor resized.
+class TPixelTable {
+public:
+    TPixelRow operator[](int y) const {
+        if (y < 0 || y >= int(FRows.size())) ThrowRow(y);
+        return TPixelRow(FRows[y], FWidth);
+    }
+    int Length() const { return int(FRows.size()); }
+
+private:
+    friend class TMivoBitmap;
+    [[noreturn]] void ThrowRow(int y) const;
+    std::vector<TPixel*> FRows;
+    int FWidth = 0;
+};
+
+class TMivoBitmap : public TBitmap {
+public:
+    // Empty (0 x 0), no mask, text font 20 bold black over a clear brush.
+    TMivoBitmap();
+    ~TMivoBitmap() override;
+
+    TPixelTable Pixels;
+
+    // Loads a JPEG file (name ending in ".jpg" or ".jpeg", exactly, case-sensitive) or a
+    // Windows bitmap file, then rebuilds the row table. On failure the exception passes
+    // on and the picture, table and mask stay as they were.
+    void LoadImage(const std::string& fileName);
+    // Resizes the picture, rebuilds the table and paints every pixel white; the mask stays.
+    void MakeBlank(int width, int height);
+    // Makes the mask from the colour of pixel (x, y): every pixel of that exact colour is
+    // transparent, and is blackened in the picture itself.
+    void MakeMask(int x, int y);
+    // Sets the canvas font and makes the brush clear.
+    void SetTextFont(int height, TFontStyles style, TColor color);
+    // Draws the whole picture onto the destination's canvas with its top-left at (x, y),
+    // through the mask if there is one.
+    void DrawTo(TMivoBitmap& destination, int x, int y);
+    // Draws text with the top-left of its first character cell at (x, y).
+    void WriteText(int x, int y, const std::string& text);
+    // Copies the whole picture onto a paint box (anything with a Canvas()) at (0, 0).
+    template <typename TBox>
+    void Present(TBox& paintBox) {
+        Present(paintBox.Canvas());
+    }
+    void Present(TCanvas& canvas);
+
+    // The mask made by the last MakeMask; none before.
+    const TMivoBitmap* MaskBitmap() const { return FMask.get(); }
+
+private:
+    void BuildPixelTable();
+    void LoadJpeg(const std::string& fileName);
+
+    std::unique_ptr<TMivoBitmap> FMask;
+};
