@@ -13,6 +13,7 @@ import os
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # keep the source folder free of caches
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
