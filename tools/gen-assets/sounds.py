@@ -57,8 +57,9 @@ def clink():
     return out
 
 
-def _saw(phase):
-    return 2.0 * (phase / (2 * math.pi) % 1.0) - 1.0
+def _saw(phase, harmonics=12):
+    """A band-limited sawtooth: a sum of harmonics, so the slide does not alias."""
+    return sum(math.sin(k * phase) / k for k in range(1, harmonics + 1)) * 0.6
 
 
 def slip():
@@ -110,6 +111,7 @@ def faint():
         note = _tone(freq, seconds, 0.5, seconds * 0.7)
         fade = int(0.01 * RATE)
         for i in range(fade):
+            note[i] *= i / fade
             note[-1 - i] *= i / fade
         out.extend(note)
     return out
