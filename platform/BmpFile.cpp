@@ -176,7 +176,6 @@ media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) 
     media::TDecodedImage image;
     image.Width = info.Width;
     image.Height = info.Height;
-    image.BitsPerPixel = info.Bits;
     image.Bgr.resize(size_t(info.Width) * 3 * info.Height);
     const size_t rowBytes = ((size_t(info.Width) * info.Bits + 31) / 32) * 4;
     for (int y = 0; y < info.Height; ++y) {
@@ -197,8 +196,9 @@ media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) 
 
 void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string& nameForErrors) {
     media::TDecodedImage image;
+    TBmpInfo info;
     try {
-        const TBmpInfo info = CheckHeader(data, size);
+        info = CheckHeader(data, size);
         image = info.Compression == BI_BITFIELDS ? DecodeBitFields(data, info)
                                                  : media::DecodeBmp(data, size);
     } catch (const std::runtime_error& error) {
@@ -206,7 +206,7 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string
                               "\": " + error.what());
     }
     TPixelFormat format = pf24bit;
-    switch (image.BitsPerPixel) {
+    switch (info.Bits) {
         case 1:
             format = pf1bit;
             break;

@@ -14,7 +14,6 @@ namespace media {
 struct TDecodedImage {
     int Width = 0;
     int Height = 0;
-    int BitsPerPixel = 0;  // as stored in the file
     std::vector<uint8_t> Bgr;
 };
 

@@ -1,9 +1,9 @@
-#include "Random.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
+
+#include "Random.h"
 
 namespace {
 std::vector<int32_t> Draws(int32_t n, int count) {
@@ -45,7 +45,7 @@ TEST_F(RandomTest, ZeroAndNegativeRangesGiveZeroButStillDraw) {
 TEST_F(RandomTest, AFixedSeedRepeatsThroughRandomize) {
     SetRandomSeed(42);
     const auto first = Draws(100, 50);
-    Randomize();   // a game start after the seed was fixed
+    Randomize();  // a game start after the seed was fixed
     EXPECT_EQ(Draws(100, 50), first);
     SetRandomSeed(43);
     EXPECT_NE(Draws(100, 50), first);
@@ -58,5 +58,5 @@ TEST_F(RandomTest, DrawsAreRoughlyUniform) {
     for (int32_t r : Draws(3, total)) ++counts[r];
     double chi = 0;
     for (int c : counts) chi += double(c - total / 3) * (c - total / 3) / (total / 3);
-    EXPECT_LT(chi, 13.8);   // 0.1 % point of chi-square with 2 degrees of freedom
+    EXPECT_LT(chi, 13.8);  // 0.1 % point of chi-square with 2 degrees of freedom
 }

@@ -15,7 +15,6 @@ TDecodedImage DecodeBmp(const uint8_t* data, size_t size) {
     SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
     if (!loaded) throw std::runtime_error(SDL_GetError());
     TDecodedImage image;
-    image.BitsPerPixel = loaded->format->BitsPerPixel;
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0);
     SDL_FreeSurface(loaded);
     if (!converted) throw std::runtime_error(SDL_GetError());
