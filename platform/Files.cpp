@@ -86,10 +86,11 @@ void TTextFileReader::ReadLine(std::string& line) {
         const char* newline = static_cast<const char*>(std::memchr(begin, '\n', available));
         const size_t length = newline ? static_cast<size_t>(newline - begin) : available;
         // The CR of a CR LF and every lone CR are dropped alike.
-        if (!std::memchr(begin, '\r', length)) {
-            line.append(begin, length);
+        const size_t kept = length > 0 && begin[length - 1] == '\r' ? length - 1 : length;
+        if (!std::memchr(begin, '\r', kept)) {
+            line.append(begin, kept);
         } else {
-            for (size_t i = 0; i < length; ++i) {
+            for (size_t i = 0; i < kept; ++i) {
                 if (begin[i] != '\r') line += begin[i];
             }
         }

@@ -11,8 +11,9 @@
 size_t SjisFind(const std::string& text, const std::string& pattern, size_t from) {
     if (pattern.empty()) return from <= text.size() ? from : std::string::npos;
     const size_t last = text.size() < pattern.size() ? 0 : text.size() - pattern.size() + 1;
+    const char first = pattern[0];
     for (size_t pos = from; pos < last; pos += SjisCharLength(text, pos)) {
-        if (text.compare(pos, pattern.size(), pattern) == 0) return pos;
+        if (text[pos] == first && text.compare(pos, pattern.size(), pattern) == 0) return pos;
     }
     return std::string::npos;
 }
