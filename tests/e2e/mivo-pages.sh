@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The page tool on a small Shift-JIS script: pages, commands as they run, the end, and the
+# errors a story author meets (a #goto without a label, a #goto loop), each naming the line.
+#   tests/e2e/mivo-pages.sh <build dir> <source dir>
+set -euo pipefail
+tool="$1/mivo-pages"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+iconv -f UTF-8 -t CP932 > "$work/story.txt" <<'STORY'
+// 試しの物語
+#midi 町.mid
+　朝の光が差し込んだ。
+表の通りは静かだ。
+
+@戦い
+#battle 1
+勝った！
+#goto @終わり
+飛ばされる行
+@終わり
+これで終わり。
+最後の行
+STORY
+"$tool" "$work/story.txt" > "$work/out.txt"
+diff -u - "$work/out.txt" <<'EXPECTED'
+> #midi 町.mid
+--- page 1 (2 lines)
+| 　朝の光が差し込んだ。
+| 表の通りは静かだ。
+> #battle 1
+--- page 2 (1 line)
+| 勝った！
+--- page 3 (2 lines)
+| これで終わり。
+| 
+--- the script has finished
+EXPECTED
+
+# Scrambled: every byte from 32 up XORed with the key 0x17.
+python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+sys.stdout.buffer.write(bytes(b ^ 0x17 if b >= 32 else b for b in data))
+' "$work/story.txt" > "$work/scrambled.txt"
+"$tool" --scrambled "$work/scrambled.txt" | diff -u "$work/out.txt" -
+
+printf 'a\n\n#goto\nb\nc\n' > "$work/nolabel.txt"
+if "$tool" "$work/nolabel.txt" > /dev/null 2> "$work/err.txt"; then exit 1; fi
+grep -q "nolabel.txt:3: #goto needs a label" "$work/err.txt"
+
+printf '@a\n#goto @a\nb\nc\n' > "$work/loop.txt"
+if "$tool" "$work/loop.txt" > /dev/null 2> "$work/err.txt"; then exit 1; fi
+grep -q "loop.txt:2: #goto @a jumps around forever" "$work/err.txt"
+
+if "$tool" "$work/missing.txt" > /dev/null 2> "$work/err.txt"; then exit 1; fi
+grep -q "missing.txt: file not found" "$work/err.txt"
+echo "mivo-pages: ok"

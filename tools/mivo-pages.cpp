@@ -1,0 +1,94 @@
+// mivo-pages: shows how a story script reads, page by page, without the game.
+//
+//   mivo-pages [--scrambled] [--lines N] [--max-pages N] script.txt
+//
+// Loads the script as the game does and turns its pages until it finishes. Each page is a
+// block of the lines the game would show, converted to UTF-8; the game's commands
+// (#midi, #wave, #battle, #chara) are printed with their words as they run, so a command
+// shows up before the page it runs on.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Application.h"
+#include "Exceptions.h"
+#include "MivoScript.h"
+#include "ShiftJis.h"
+
+namespace {
+
+int PageNumber = 0;
+
+void PrintPage(const TStringDynArray& page) {
+    ++PageNumber;
+    std::printf("--- page %d (%zu %s)\n", PageNumber, page.size(),
+                page.size() == 1 ? "line" : "lines");
+    for (const std::string& line : page) std::printf("| %s\n", Cp932ToUtf8(line).c_str());
+}
+
+void PrintCommand(const TStringDynArray& words) {
+    std::string shown;
+    for (const std::string& word : words) shown += (shown.empty() ? "" : " ") + word;
+    std::printf("> %s\n", Cp932ToUtf8(shown).c_str());
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: mivo-pages [--scrambled] [--lines N] [--max-pages N] script.txt\n");
+    return 2;
+}
+
+bool ReadCount(const char* text, int& count) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < 1 || value > 1000000) return false;
+    count = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool scrambled = false;
+    int linesPerPage = 4;
+    int maxPages = 1000;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--scrambled") {
+            scrambled = true;
+        } else if (arg == "--lines" && i + 1 < argc) {
+            if (!ReadCount(argv[++i], linesPerPage)) return Usage();
+        } else if (arg == "--max-pages" && i + 1 < argc) {
+            if (!ReadCount(argv[++i], maxPages)) return Usage();
+        } else if (file.empty() && !arg.empty() && arg[0] != '-') {
+            file = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (file.empty()) return Usage();
+
+    try {
+        TMivoScript script(file, scrambled);
+        if (script.Units().empty()) return 1;  // the beep has named the file
+        script.SetLinesPerPage(linesPerPage);
+        script.SetPageHandler(PrintPage);
+        for (const char* name : {"#midi", "#wave", "#battle", "#chara"}) {
+            script.AddCommand(name, PrintCommand);
+        }
+        while (!script.Finished()) {
+            if (PageNumber == maxPages) {
+                std::printf("--- stopped after %d pages: the script has not ended\n", maxPages);
+                return 1;
+            }
+            script.Advance();
+        }
+        std::printf("--- the script has finished\n");
+    } catch (const Exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "mivo-pages: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
