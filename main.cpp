@@ -1,10 +1,22 @@
 // Zanbolo: the program's main module.
-#include <cstdio>
-
+#include "Application.h"
+#include "UnitForm.h"
 #include "sdl/SdlBackend.h"
 
 int main() {
     UseSdlBackends();
-    std::printf("Zanbolo is built; the game window is not there yet.\n");
-    return 0;
+    int status = 0;
+    try {
+        Application.Initialize();
+        Application.Title = "Zanbolo";
+        Application.CreateForm(FormMain);
+        Application.Run();
+    } catch (...) {
+        // The start failed (no display, a missing game-over picture): say why, then end.
+        Application.HandleException();
+        status = 1;
+    }
+    Application.DestroyForms();
+    SetBackends(nullptr, nullptr);
+    return status;
 }

@@ -1,16 +1,81 @@
-// The application object: the message loop and the terminate request.
+// The application object: the forms it owns, the message loop, the terminate request and the
+// default report of an exception that nobody caught.
 #pragma once
 
-class TApplication {
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
+class TForm;
+struct TMessage;
+
+class TApplication : public TComponent {
 public:
+    TApplication();
+    ~TApplication() override;
+
+    // Prepares the application; the backends must be set before.
+    void Initialize();
+
+    // Shown in message box captions. UTF-8.
+    std::string Title;
+
+    // Constructs a form owned by the application. The first form becomes the main window.
+    // The reference is set once the construction has finished, and cleared when the
+    // application destroys the form. An exception from the constructor leaves it empty and
+    // goes on to the caller.
+    template <class T>
+    void CreateForm(T*& reference) {
+        reference = nullptr;
+        auto form = std::make_unique<T>(this);
+        reference = form.get();
+        AdoptForm(std::move(form), [&reference] { reference = nullptr; });
+    }
+    TForm* MainForm() const { return FMainForm; }
+
+    // Shows the main window and runs the message loop until the application terminates;
+    // then destroys the forms.
+    void Run();
+
+    // Handles every pending message and input event, without waiting; returns at once when
+    // none is pending. Afterwards the windows show whatever was drawn.
+    void ProcessMessages();
+
+    // Shows whatever was drawn, then blocks until a message or an input event is pending or
+    // timeoutMs have passed. The frame loop waits here between passes.
+    static constexpr uint32_t kWaitForever = UINT32_MAX;
+    void WaitForMessages(uint32_t timeoutMs);
+
     // Asks the application to end: the frame loop returns after its current pass.
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
 
-    // Tests and the replay tool run several games in one process.
-    void ResetForTests() { FTerminated = false; }
+    // The default report of an exception: a message box with its message (and one line on
+    // standard error), after which the program goes on. Call inside a catch block.
+    void HandleException();
+    void ShowException(const std::string& messageUtf8);
+
+    // Destroys the forms (the main window last), main window reference included.
+    void DestroyForms();
+
+    // Tests and the replay tool run several games in one process: destroys the forms and
+    // empties the queue, title and terminate flag.
+    void ResetForTests();
 
 private:
+    void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clearReference);
+    bool ProcessMessage();
+    void PumpInput();
+    void Dispatch(TForm* window, TMessage& message);
+    void PresentForms();
+
+    struct TOwnedForm;
+    std::vector<TOwnedForm> FForms;
+    TForm* FMainForm = nullptr;
     bool FTerminated = false;
 };
 

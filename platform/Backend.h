@@ -32,6 +32,9 @@ public:
 
     // The millisecond counter. It wraps at 2^32; callers take unsigned differences.
     virtual uint32_t Milliseconds() = 0;
+    // The same clock to the microsecond, for measuring lateness; Milliseconds() is its
+    // value / 1000 taken modulo 2^32.
+    virtual uint64_t Microseconds() { return uint64_t(Milliseconds()) * 1000; }
 
     // Takes the next pending event without waiting; false when none is pending.
     virtual bool PollEvent(TBackendEvent& event) = 0;

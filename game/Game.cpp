@@ -1,1 +1,0 @@
-// The game modules live beside this file, one pair per module.
