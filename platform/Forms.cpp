@@ -66,11 +66,11 @@ void TControl::ClientOrigin(int& x, int& y) const {
 }
 
 TRect TControl::VisibleRect() const {
-    if (!FVisible) return {};
-    if (!FParent) {  // the form: its whole client area
+    if (!FParent) {  // the form: its whole client area, painted while hidden too
         const auto* form = static_cast<const TForm*>(this);
         return {0, 0, form->ClientWidth(), form->ClientHeight()};
     }
+    if (!FVisible) return {};
     int x, y;
     ClientOrigin(x, y);
     return Intersect({x, y, x + FWidth, y + FHeight}, FParent->VisibleRect());

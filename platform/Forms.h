@@ -138,6 +138,7 @@ protected:
     void Paint(TBitmap& client, const TRect& visible) override;
 
 private:
+    friend class TForm;
     TColor FColor = clBtnFace;
     TBevelCut FBevelOuter = bvRaised;
 };

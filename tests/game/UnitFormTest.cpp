@@ -1,0 +1,111 @@
+#include "UnitForm.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../platform/BmpTestFiles.h"
+#include "Application.h"
+#include "Exceptions.h"
+#include "MivoTimer.h"
+#include "headless/HeadlessSystem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr TColor kPage = RGB(68, 68, 68);
+constexpr TColor kPicture = RGB(250, 200, 0);
+
+TColor PixelOf(const TBitmap& picture, int x, int y) {
+    const uint8_t* p = picture.ScanLine(y) + 3 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+}  // namespace
+
+// Runs in a scratch folder holding a copy of the game's data, with a game-over picture of
+// its own: 600 x 100, wider than the page and lower than it.
+class FormMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application.ResetForTests();
+        Threads.clear();
+        TimerCreated = false;
+        system = &UseHeadlessBackends();
+        previous = fs::current_path();
+        folder = fs::path(testing::TempDir()) / "unitform_test";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "dat");
+        const fs::path data = fs::path(ZANBOLO_SOURCE_DIR) / "dat";
+        if (fs::is_directory(data))
+            fs::copy(data, folder / "dat", fs::copy_options::recursive);
+        TBitmap picture;
+        picture.SetSize(600, 100);
+        picture.Canvas().Brush.SetColor(kPicture);
+        picture.Canvas().Pen.Color = kPicture;
+        picture.Canvas().Rectangle(0, 0, 600, 100);
+        bmptest::WriteFile((folder / "dat" / "gameover.bmp").string(), bmptest::Bmp24(picture));
+        fs::current_path(folder);
+    }
+    void TearDown() override {
+        Application.ResetForTests();
+        Threads.clear();
+        TimerCreated = false;
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    THeadlessSystem* system = nullptr;
+    fs::path previous, folder;
+};
+
+TEST_F(FormMainTest, OpensA500By400WindowWithThePlayPageOverItAndTheGameOverPageHidden) {
+    system->SetScreenSize(1280, 1024);
+    Application.CreateForm(FormMain);
+    ASSERT_NE(FormMain, nullptr);
+    EXPECT_EQ(FormMain->ClientWidth(), 500);
+    EXPECT_EQ(FormMain->ClientHeight(), 400);
+    EXPECT_EQ(FormMain->Left(), 390);
+    EXPECT_EQ(FormMain->Top(), 312);
+    EXPECT_EQ(system->WindowTitle(), "Zanbolo");
+    EXPECT_EQ(FormMain->BorderStyle(), bsSingle);
+    EXPECT_EQ(FormMain->BorderIcons(), biSystemMenu | biMinimize);
+    for (TControl* c : {static_cast<TControl*>(FormMain->PageMain),
+                        static_cast<TControl*>(FormMain->PntMain),
+                        static_cast<TControl*>(FormMain->PageGameOver),
+                        static_cast<TControl*>(FormMain->ImgGameOver)}) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Left(), 0) << c->Name();
+        EXPECT_EQ(c->Top(), 0) << c->Name();
+        EXPECT_EQ(c->Width(), 500) << c->Name();
+        EXPECT_EQ(c->Height(), 400) << c->Name();
+    }
+    EXPECT_EQ(FormMain->PntMain->Parent(), FormMain->PageMain);
+    EXPECT_EQ(FormMain->ImgGameOver->Parent(), FormMain->PageGameOver);
+    EXPECT_TRUE(FormMain->PageMain->Visible());
+    EXPECT_FALSE(FormMain->PageGameOver->Visible());
+    EXPECT_EQ(FormMain->ImgGameOver->Picture.Bitmap().Width(), 600);
+}
+
+TEST_F(FormMainTest, TheGameOverPageShowsThePictureUnscaledAndClippedWithThePageAround) {
+    Application.CreateForm(FormMain);
+    FormMain->PageGameOver->Show();
+    FormMain->PageMain->Hide();
+    const TBitmap& client = FormMain->ClientPicture();
+    EXPECT_EQ(PixelOf(client, 0, 0), kPicture);
+    EXPECT_EQ(PixelOf(client, 499, 99), kPicture);
+    EXPECT_EQ(PixelOf(client, 499, 100), kPage);
+    EXPECT_EQ(PixelOf(client, 0, 399), kPage);
+}
+
+TEST_F(FormMainTest, AMissingGameOverPictureStopsTheStartNamingTheFile) {
+    fs::remove(folder / "dat" / "gameover.bmp");
+    try {
+        Application.CreateForm(FormMain);
+        FAIL() << "the window was built";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("gameover.bmp"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(FormMain, nullptr);
+    // Whatever the start routine had created is gone again.
+    EXPECT_FALSE(TimerCreated);
+}
