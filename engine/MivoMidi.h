@@ -1,0 +1,21 @@
+// The music player: one song at a time through the MIDI library, looped or once.
+#pragma once
+
+#include <string>
+
+// Set while a player is alive; a second one only beeps.
+extern bool MidiCreated;
+
+class TMivoMidi {
+public:
+    TMivoMidi();
+    virtual ~TMivoMidi();
+    TMivoMidi(const TMivoMidi&) = delete;
+    TMivoMidi& operator=(const TMivoMidi&) = delete;
+
+    // Starts fileName (a path as the game builds it, Shift-JIS) in the background,
+    // replacing whatever plays.
+    void Play(const std::string& fileName, bool loop);
+    // Stops the music; harmless when nothing plays.
+    void Stop();
+};
