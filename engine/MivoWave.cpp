@@ -11,7 +11,7 @@ TMivoWave::TMivoWave() {
         return;
     }
     WaveCreated = true;
-    Stop();   // purges a sound left playing from before
+    Stop();  // purges a sound left playing from before
 }
 
 TMivoWave::~TMivoWave() {

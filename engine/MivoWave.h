@@ -19,6 +19,6 @@ public:
     // Stops the sound; harmless when nothing plays.
     void Stop();
 
-    std::string FFileName;   // the file last started; empty after Stop
-    bool FLoop = false;      // whether it was started looped; false after Stop
+    std::string FFileName;  // the file last started; empty after Stop
+    bool FLoop = false;     // whether it was started looped; false after Stop
 };

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 // PlaySoundA flags.
-constexpr uint32_t SND_ASYNC = 0x0001;       // return at once (all playback here is background)
-constexpr uint32_t SND_NODEFAULT = 0x0002;   // no fallback sound when the file cannot be played
-constexpr uint32_t SND_LOOP = 0x0008;        // repeat until stopped
-constexpr uint32_t SND_PURGE = 0x0040;       // stop the wave sound
-constexpr uint32_t SND_FILENAME = 0x20000;   // sound names a file
+constexpr uint32_t SND_ASYNC = 0x0001;      // return at once (all playback here is background)
+constexpr uint32_t SND_NODEFAULT = 0x0002;  // no fallback sound when the file cannot be played
+constexpr uint32_t SND_LOOP = 0x0008;       // repeat until stopped
+constexpr uint32_t SND_PURGE = 0x0040;      // stop the wave sound
+constexpr uint32_t SND_FILENAME = 0x20000;  // sound names a file
 
 // Plays the wave file `sound` (a Shift-JIS path relative to the current directory) with
 // SND_FILENAME, cutting off the sound before it; stops the wave sound when sound is null or

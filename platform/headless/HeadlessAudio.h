@@ -1,15 +1,47 @@
+// The headless audio backend: plays nothing and records every call in order, for tests and
+// the replay tool.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Headless.h"
 
-// Placeholder until sound lands.
+struct THeadlessAudioEvent {
+    enum class Kind : uint8_t { MidiLoad, MidiPlay, MidiStop, MidiFree, WavePlay, WaveStop, Beep };
+    Kind Kind_ = Kind::Beep;
+    // The file as the game named it, mapped to a native path ('/' separators, UTF-8).
+    // For MidiPlay, the song loaded last (empty when none is loaded).
+    std::string File;
+    bool Loop = false;  // MidiPlay and WavePlay
+
+    bool operator==(const THeadlessAudioEvent& other) const {
+        return Kind_ == other.Kind_ && File == other.File && Loop == other.Loop;
+    }
+};
+
+// One line of JSON, such as {"ev":"midi","op":"play","file":"dat/hill.mid","loop":true},
+// {"ev":"wave","op":"stop"} or {"ev":"beep"}.
+std::string ToJson(const THeadlessAudioEvent& event);
+
 class THeadlessAudio final : public TAudioBackend {
 public:
-    void MidiLoad(const std::string&) override {}
-    void MidiPlay(bool) override {}
-    void MidiStop() override {}
-    void MidiFree() override {}
-    void WavePlay(const std::string&, bool) override {}
-    void WaveStop() override {}
-    void Beep() override {}
+    void MidiLoad(const std::string& nativePath) override;
+    void MidiPlay(bool loop) override;
+    void MidiStop() override;
+    void MidiFree() override;
+    void WavePlay(const std::string& nativePath, bool loop) override;
+    void WaveStop() override;
+    void Beep() override;
+
+    // Every call so far, oldest first.
+    std::vector<THeadlessAudioEvent> Events;
+    // Called with each event as it is recorded (the replay tool prints them).
+    std::function<void(const THeadlessAudioEvent&)> OnEvent;
+
+private:
+    void Record(THeadlessAudioEvent::Kind kind, const std::string& file = {}, bool loop = false);
+
+    std::string FSong;  // the song loaded last
 };

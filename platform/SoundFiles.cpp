@@ -1,0 +1,163 @@
+#include "SoundFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+uint32_t Be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+
+bool IsTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+
+std::string TagText(const uint8_t* p) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += (p[i] >= 0x20 && p[i] < 0x7F) ? char(p[i]) : '?';
+    return "'" + text + "'";
+}
+
+std::string Bytes(uint64_t count) { return std::to_string(count) + " bytes"; }
+
+std::string CheckFmt(const uint8_t* fmt, uint32_t size) {
+    if (size < 16) return "its fmt chunk has " + Bytes(size) + ", at least 16 are needed";
+    if (Le16(fmt + 2) == 0) return "it has no channels";
+    if (Le32(fmt + 4) == 0) return "its sample rate is 0";
+    if (Le16(fmt + 12) == 0) return "its block size is 0";
+    return {};
+}
+
+// Reads the events of one track; returns why it cannot be played, or empty and its length
+// in ticks.
+std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
+    ticks = 0;
+    uint8_t status = 0;  // running status: the last channel message's status byte
+    auto number = [&](uint32_t& value) -> std::string {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (p == end) return "an event runs past the end of the track";
+            const uint8_t byte = *p++;
+            value = value << 7 | (byte & 0x7F);
+            if (!(byte & 0x80)) return {};
+        }
+        return "a variable-length number has more than four bytes";
+    };
+    auto skip = [&](uint32_t count) -> std::string {
+        if (count > uint64_t(end - p)) return "an event runs past the end of the track";
+        p += count;
+        return {};
+    };
+    while (p < end) {
+        uint32_t delta;
+        if (std::string why = number(delta); !why.empty()) return why;
+        ticks += delta;
+        if (p == end) return "an event runs past the end of the track";
+        uint8_t byte = *p;
+        if (byte & 0x80) {
+            ++p;
+        } else if (status) {
+            byte = status;  // a data byte: the last status holds
+        } else {
+            return "a data byte comes before any status byte";
+        }
+        if (byte < 0xF0) {
+            status = byte;
+            const uint32_t length = (byte & 0xE0) == 0xC0 ? 1 : 2;  // program, pressure: one
+            if (std::string why = skip(length); !why.empty()) return why;
+        } else if (byte == 0xF0 || byte == 0xF7) {
+            uint32_t length;
+            if (std::string why = number(length); !why.empty()) return why;
+            if (std::string why = skip(length); !why.empty()) return why;
+        } else if (byte == 0xFF) {
+            if (p == end) return "an event runs past the end of the track";
+            const uint8_t type = *p++;
+            uint32_t length;
+            if (std::string why = number(length); !why.empty()) return why;
+            if (std::string why = skip(length); !why.empty()) return why;
+            if (type == 0x2F) return {};  // end of track; what follows is never read
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "it holds the status byte 0x%02X, which no file may",
+                          byte);
+            return text;
+        }
+    }
+    return "a track has no end-of-track event";
+}
+
+}  // namespace
+
+std::string CheckWaveFile(const uint8_t* data, size_t size) {
+    if (size < 12 || !IsTag(data, "RIFF") || !IsTag(data + 8, "WAVE")) {
+        return "it is not a RIFF WAVE file";
+    }
+    const uint32_t riffSize = Le32(data + 4);
+    if (riffSize < 4) return "its RIFF size is " + Bytes(riffSize);
+    if (riffSize > size - 8) {
+        return "its RIFF size says " + Bytes(riffSize) + " follow, the file holds " +
+               Bytes(size - 8);
+    }
+    const uint8_t* const end = data + 8 + riffSize;
+    bool haveFmt = false, haveData = false;
+    // Chunks start on even offsets; a last chunk may lack its pad byte, and fewer than eight
+    // bytes left over are no chunk.
+    for (const uint8_t* p = data + 12; end - p >= 8;) {
+        const uint32_t chunkSize = Le32(p + 4);
+        if (chunkSize > uint64_t(end - p - 8)) {
+            return "its " + TagText(p) + " chunk says " + Bytes(chunkSize) + ", only " +
+                   Bytes(end - p - 8) + " follow";
+        }
+        if (IsTag(p, "fmt ") && !haveFmt) {
+            if (std::string why = CheckFmt(p + 8, chunkSize); !why.empty()) return why;
+            haveFmt = true;
+        }
+        haveData |= IsTag(p, "data");
+        p += 8 + std::min<uint64_t>(chunkSize + (chunkSize & 1), end - p - 8);
+    }
+    if (!haveFmt) return "it has no fmt chunk";
+    if (!haveData) return "it has no data chunk";
+    return {};
+}
+
+std::string CheckMidiFile(const uint8_t* data, size_t size) {
+    if (size == 0) return "it is empty";
+    if (size < 8 || !IsTag(data, "MThd")) return "it is not a standard MIDI file";
+    const uint32_t headerSize = Be32(data + 4);
+    if (headerSize != 6) return "its header has " + Bytes(headerSize) + ", 6 are expected";
+    if (size < 14) return "its header runs past the end of the file";
+    const uint32_t format = Be16(data + 8), trackCount = Be16(data + 10);
+    const uint32_t division = Be16(data + 12);
+    if (format > 2) return "its format " + std::to_string(format) + " is not 0, 1 or 2";
+    if (trackCount == 0) return "it has no tracks";
+    if (division == 0) return "its time division is 0";
+    if (division & 0x8000) return "it counts time in SMPTE frames, which is not supported";
+
+    const uint8_t* p = data + 14;
+    const uint8_t* const end = data + size;
+    uint64_t songTicks = 0;
+    for (uint32_t track = 1; track <= trackCount; ++track) {
+        const std::string which = "track " + std::to_string(track);
+        if (end - p < 8) {
+            return "its header names " + std::to_string(trackCount) + " tracks, the file holds " +
+                   std::to_string(track - 1);
+        }
+        // Chunks of other kinds are allowed in principle, but the synthesiser does not get
+        // past them.
+        if (!IsTag(p, "MTrk")) return "its " + TagText(p) + " chunk is not a track";
+        const uint32_t length = Be32(p + 4);
+        if (length > uint64_t(end - p - 8)) {
+            return which + " says " + Bytes(length) + ", only " + Bytes(end - p - 8) + " follow";
+        }
+        uint64_t ticks;
+        if (std::string why = CheckTrack(p + 8, p + 8 + length, ticks); !why.empty()) {
+            return which + ": " + why;
+        }
+        songTicks = std::max(songTicks, ticks);
+        p += 8 + length;
+    }
+    // Looped, a song of no length would repeat without end inside one audio buffer.
+    if (songTicks == 0) return "the song lasts no time";
+    return {};
+}

@@ -1,0 +1,22 @@
+// Structure checks for the sound files the game hands to the synthesiser and the mixer.
+//
+// The libraries underneath trust what a file says about itself: a wave file's data size
+// (a 1 KB file can ask for gigabytes), a MIDI file's track count and lengths (a looped song
+// that lasts no time, or one with a track missing, never lets the audio thread go). Each
+// check walks the file against its real length and returns why it cannot be played, or an
+// empty string when the libraries may have it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A RIFF WAVE file: the RIFF size within the file, every chunk within the RIFF size, a fmt
+// chunk of at least 16 bytes with channels, a sample rate and a block size, and a data chunk.
+std::string CheckWaveFile(const uint8_t* data, size_t size);
+
+// A standard MIDI file: a 6-byte MThd header of format 0, 1 or 2 with at least one track
+// and ticks per quarter note; then as many MTrk chunks as the header names, each within the
+// file, made of whole events (variable-length numbers of at most four bytes) and closed by
+// an end-of-track event; and a song that lasts at least one tick.
+std::string CheckMidiFile(const uint8_t* data, size_t size);
