@@ -17,6 +17,12 @@ void TPixelRow::ThrowColumn(int x) const {
                       std::to_string(FWidth) + " pixels");
 }
 
+void TPixelRow::ThrowRun(int first, int count) const {
+    throw ERangeError("Pixels " + std::to_string(first) + " to " +
+                      std::to_string(int64_t(first) + count - 1) + " are outside a row of " +
+                      std::to_string(FWidth) + " pixels");
+}
+
 void TPixelTable::ThrowRow(int y) const {
     throw ERangeError("Pixel row " + std::to_string(y) + " is outside a picture of " +
                       std::to_string(FRows.size()) + " rows");

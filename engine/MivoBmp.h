@@ -27,10 +27,17 @@ public:
         if (x < 0 || x >= FWidth) ThrowColumn(x);
         return FFirst[x];
     }
+    // The pixels first .. first + count - 1 as one run, checked once: loops over a run
+    // need no check per pixel and can work on many bytes at a time.
+    TPixel* Run(int first, int count) const {
+        if (first < 0 || count < 0 || count > FWidth - first) ThrowRun(first, count);
+        return FFirst + first;
+    }
     int Width() const { return FWidth; }
 
 private:
     [[noreturn]] void ThrowColumn(int x) const;
+    [[noreturn]] void ThrowRun(int first, int count) const;
     TPixel* FFirst;
     int FWidth;
 };

@@ -20,10 +20,11 @@ TRect Intersect(const TRect& a, const TRect& b) {
 
 int StrideFor(int width) { return (width * 3 + 3) & ~3; }
 
-// Canvas coordinates to target coordinates, saturated so huge arguments cannot overflow.
+// Canvas coordinates to target coordinates. Pictures are far smaller than 2^30 pixels, so
+// saturating there keeps every later +1 or difference inside int.
 int Shift(int value, int origin) {
-    int64_t shifted = int64_t(value) + origin;
-    return int(std::clamp<int64_t>(shifted, INT32_MIN, INT32_MAX));
+    constexpr int64_t Far = int64_t(1) << 30;
+    return int(std::clamp<int64_t>(int64_t(value) + origin, -Far, Far));
 }
 
 void FillTarget(TBitmap& target, const TRect& area, TColor color) {
@@ -104,18 +105,18 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     const TRect clip = ClipRect();
-    auto fill = [&](int l, int t, int r, int b, TColor color) {
-        FillTarget(*FTarget,
-                   Intersect(clip, TRect{Shift(l, FOriginX), Shift(t, FOriginY), Shift(r, FOriginX),
-                                         Shift(b, FOriginY)}),
-                   color);
+    // In target coordinates, saturated, so that the outline's +1 and -1 cannot overflow.
+    const int l = Shift(left, FOriginX), t = Shift(top, FOriginY);
+    const int r = Shift(right, FOriginX), b = Shift(bottom, FOriginY);
+    auto fill = [&](int fl, int ft, int fr, int fb, TColor color) {
+        FillTarget(*FTarget, Intersect(clip, TRect{fl, ft, fr, fb}), color);
     };
-    if (Brush.Style() == bsSolid) fill(left, top, right, bottom, Brush.Color());
-    if (right - left >= 1 && bottom - top >= 1) {
-        fill(left, top, right, top + 1, Pen.Color);
-        fill(left, bottom - 1, right, bottom, Pen.Color);
-        fill(left, top, left + 1, bottom, Pen.Color);
-        fill(right - 1, top, right, bottom, Pen.Color);
+    if (Brush.Style() == bsSolid) fill(l, t, r, b, Brush.Color());
+    if (r > l && b > t) {
+        fill(l, t, r, t + 1, Pen.Color);
+        fill(l, b - 1, r, b, Pen.Color);
+        fill(l, t, l + 1, b, Pen.Color);
+        fill(r - 1, t, r, b, Pen.Color);
     }
     Changed();
 }

@@ -66,10 +66,12 @@ public:
     ~TFontSet() {
         for (auto& entry : FFonts) TTF_CloseFont(entry.second);
         if (FStarted) TTF_Quit();
+        if (FSearched) FcFini();  // nothing else in the program uses fontconfig
     }
 
     const std::string& File() {
         if (FFile.empty()) {
+            FSearched = true;
             FFile = FindJapaneseFont();
             if (FFile.empty())
                 throw std::runtime_error(
@@ -108,6 +110,7 @@ public:
 
 private:
     bool FStarted = false;
+    bool FSearched = false;
     std::string FFile;
     std::map<std::pair<int, int>, TTF_Font*> FFonts;
 };

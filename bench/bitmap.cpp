@@ -1,0 +1,146 @@
+// The frame's drawing costs, each against a memcpy of the 600,000-byte frame measured in the
+// same run: a full-frame copy, a masked picture, the battle darkening through the row table,
+// and cached text of a name and a number.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MivoBmp.h"
+#include "ShiftJis.h"
+
+namespace {
+
+constexpr size_t FrameBytes = 500 * 400 * 3;
+
+void Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(FrameBytes, 1), to(FrameBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), FrameBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BlitFrame(benchmark::State& state) {
+    TMivoBitmap frame, screen;
+    frame.MakeBlank(500, 400);
+    screen.MakeBlank(500, 400);
+    for (auto _ : state) {
+        BitBlt(screen.Canvas().Handle(), 0, 0, 500, 400, frame.Canvas().Handle(), 0, 0, SRCCOPY);
+        benchmark::ClobberMemory();
+    }
+}
+
+void MaskedDraw(benchmark::State& state) {
+    TMivoBitmap frame, hand;
+    frame.MakeBlank(500, 400);
+    hand.MakeBlank(200, 200);
+    hand.Canvas().Brush.SetColor(RGB(200, 50, 50));
+    hand.Canvas().Pen.Color = RGB(200, 50, 50);
+    hand.Canvas().Rectangle(40, 40, 160, 160);
+    hand.MakeMask(0, 0);
+    for (auto _ : state) {
+        hand.DrawTo(frame, 135, 100);
+        benchmark::ClobberMemory();
+    }
+}
+
+void DarkenPerPixel(benchmark::State& state) {
+    TMivoBitmap frame;
+    frame.MakeBlank(500, 400);
+    for (auto _ : state) {
+        for (int y = 0; y < 300; ++y) {
+            const TPixelRow row = frame.Pixels[y];
+            for (int x = 100; x < 400; ++x) {
+                TPixel& p = row[x];
+                p.Blue /= 3;
+                p.Green /= 3;
+                p.Red /= 3;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// One checked run per row, as the battle overlay does it.
+void Darken(benchmark::State& state) {
+    TMivoBitmap frame;
+    frame.MakeBlank(500, 400);
+    for (auto _ : state) {
+        for (int y = 0; y < 300; ++y) {
+            TPixel* run = frame.Pixels[y].Run(100, 300);
+            for (int i = 0; i < 300; ++i) {
+                run[i].Blue /= 3;
+                run[i].Green /= 3;
+                run[i].Red /= 3;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(Darken);
+
+void Text(benchmark::State& state, int height, const std::string& text) {
+    TMivoBitmap frame;
+    frame.MakeBlank(500, 400);
+    frame.SetTextFont(height, {fsBold, fsItalic}, clWhite);
+    for (auto _ : state) {
+        frame.WriteText(80, 15, text);
+        benchmark::ClobberMemory();
+    }
+}
+
+void TextName(benchmark::State& state) { Text(state, 30, Utf8ToCp932("ライバルの剣士")); }
+void TextNumber(benchmark::State& state) { Text(state, 50, "30"); }
+
+BENCHMARK(Memcpy);
+BENCHMARK(BlitFrame);
+BENCHMARK(MaskedDraw);
+BENCHMARK(DarkenPerPixel);
+BENCHMARK(TextName);
+BENCHMARK(TextNumber);
+
+// Prints the usual table, then every time as a ratio to the memcpy.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void PrintRatios() const {
+        const auto base = Times.find("Memcpy");
+        if (base == Times.end() || base->second <= 0) return;
+        const std::pair<const char*, const char*> order[] = {
+            {"BlitFrame", "500 x 400 SRCCOPY blit"},
+            {"MaskedDraw", "masked DrawTo of 200 x 200 (aim within 2x)"},
+            {"Darken", "darkening 300 x 300 through Pixels runs (aim within 3x)"},
+            {"DarkenPerPixel", "the same, indexing Pixels[y][x] per pixel"},
+            {"TextName", "30-pixel name from the cache (aim within 1x)"},
+            {"TextNumber", "50-pixel number from the cache (aim within 1x)"},
+        };
+        std::printf("Ratios to memcpy of the 600,000-byte frame:\n");
+        for (const auto& [name, label] : order) {
+            const auto found = Times.find(name);
+            if (found != Times.end())
+                std::printf("  %-52s %6.2f\n", label, found->second / base->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> Times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
