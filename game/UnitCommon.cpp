@@ -1,6 +1,77 @@
 #include "UnitCommon.h"
 
-// The game itself is not wired in yet: the window opens on its empty play page.
-void InitGame(TMivoForm*) {}
+#include "MivoMidi.h"
+#include "MivoScript.h"
+#include "MivoTimer.h"
+#include "MivoWave.h"
+#include "Random.h"
+#include "UnitBattle.h"
+#include "UnitBmp.h"
 
-void DoneGame() {}
+TMivoMidi* Midi = nullptr;
+TMivoWave* Wave = nullptr;
+TMivoTimer* Timer = nullptr;
+TMivoScript* Script = nullptr;
+bool GameOver = false;
+
+std::function<void(TGameEvent, const TStringDynArray&)> GameObserver;
+
+void NotifyGame(TGameEvent event, const TStringDynArray& lines) {
+    if (GameObserver) GameObserver(event, lines);
+}
+
+void InitGame(TMivoForm* Form) {
+    // A run starts from the program's initial state (tests start several in one process).
+    ResetBattleState();
+    GameOver = false;
+
+    Randomize();
+    Midi = new TMivoMidi();
+    Wave = new TMivoWave();
+    // Creating the timer makes the window post itself the loop's start message.
+    Timer = new TMivoTimer(Form);
+    Script = new TMivoScript("dat\\story.txt", false);
+    Script->SetLinesPerPage(4);
+    Script->SetPageHandler(ShowPage);
+    Script->AddCommand("#midi", CmdMidi);
+    Script->AddCommand("#wave", CmdWave);
+    Script->AddCommand("#battle", CmdBattle);
+    Script->AddCommand("#chara", CmdChara);
+    // The first page may use the commands and draws into the bitmaps, so both come first.
+    CreateBitmaps();
+    Timer->AddThread(MainTick, 50, "MAIN");
+    Script->Advance();
+}
+
+void DoneGame() {
+    FreeBitmaps();
+    delete Midi;
+    Midi = nullptr;
+    delete Wave;
+    Wave = nullptr;
+    delete Timer;
+    Timer = nullptr;
+    delete Script;
+    Script = nullptr;
+}
+
+void MainTick() {
+    if (BattleActive) BattleTick();
+    DrawScreen();
+}
+
+void CmdMidi(const TStringDynArray& Words) {
+    if (Words.size() > 1) {
+        Midi->Play("dat\\" + Words[1], true);
+    } else {
+        Midi->Stop();
+    }
+}
+
+void CmdWave(const TStringDynArray& Words) {
+    if (Words.size() > 1) {
+        Wave->Play("dat\\" + Words[1], false);
+    } else {
+        Wave->Stop();
+    }
+}

@@ -1,8 +1,33 @@
-// The game's set-up: started by the window's construction, ended by its destruction.
+// The game's set-up: the four services, the main task and the music and sound commands.
 #pragma once
 
+#include <functional>
+
+#include "Types.h"
+
 class TMivoForm;
+class TMivoMidi;
+class TMivoWave;
+class TMivoTimer;
+class TMivoScript;
+
+// Created by InitGame, freed by DoneGame; empty outside that span.
+extern TMivoMidi* Midi;
+extern TMivoWave* Wave;
+extern TMivoTimer* Timer;
+extern TMivoScript* Script;
+extern bool GameOver;   // a battle was lost; no key counts any more
 
 void InitGame(TMivoForm* Form);
 // Frees whatever InitGame created, also after an InitGame that stopped half-way.
 void DoneGame();
+void MainTick();
+void CmdMidi(const TStringDynArray& Words);
+void CmdWave(const TStringDynArray& Words);
+
+// What the game tells an onlooker (the replay tool; nobody in the game itself): a page
+// shown (with its lines), a battle started, a judgement made, a battle won or lost. It is
+// called after the event, so the battle state can be read as it now stands.
+enum class TGameEvent { Page, Battle, Judge, Win, Lose };
+extern std::function<void(TGameEvent, const TStringDynArray& lines)> GameObserver;
+void NotifyGame(TGameEvent event, const TStringDynArray& lines = {});

@@ -1,0 +1,165 @@
+#include "UnitBattle.h"
+
+#include "Exceptions.h"
+#include "Random.h"
+#include "UnitBmp.h"
+#include "UnitCommon.h"
+#include "UnitForm.h"
+
+TBattler Player;
+TBattler Enemy;
+bool BattleActive = false;
+bool JudgeNow = false;
+int32_t EnemyWait = 0;
+int32_t PlayerShake = 0;
+int32_t EnemyShake = 0;
+
+const uint8_t ResultTable[3][3] = {{1, 0, 2}, {2, 1, 0}, {0, 2, 1}};
+const uint8_t CounterHand[3] = {2, 0, 1};
+// グー, チョキ, パー
+const std::string HandWord[3] = {"\x83\x4F\x81\x5B", "\x83\x60\x83\x87\x83\x4C",
+                                 "\x83\x70\x81\x5B"};
+
+namespace {
+
+struct TOpponent {
+    const char* Name;
+    int32_t MinWait, MaxWait, ReadRate, KeepRate;
+    const char* ImageName;   // Shift-JIS
+};
+
+const char* const kRight = "\x89\x45";   // 右
+const char* const kCat = "\x94\x4C";     // 猫
+
+// Compared with the script's name in this order.
+const TOpponent kOpponents[] = {
+    {"Oskaret", 10, 30, 50, 80, kRight},  {"Dalvoun", 5, 5, 20, 100, kRight},
+    {"Ismerth", 10, 20, 80, 0, kRight},   {"Kaprel", 15, 20, 100, 0, kRight},
+    {"Bruvenna", 5, 25, 60, 0, kCat},
+};
+
+const int32_t kStartHP = 30;
+const int32_t kShake = 50;
+
+}  // namespace
+
+void ResetBattleState() {
+    Player = TBattler{};
+    Enemy = TBattler{};
+    BattleActive = false;
+    JudgeNow = false;
+    EnemyWait = 0;
+    PlayerShake = 0;
+    EnemyShake = 0;
+}
+
+void CmdBattle(const TStringDynArray& Words) {
+    Player.Name = "Pemmira";
+    Player.HP = kStartHP;
+    Player.Hand = 0;
+    BattleActive = true;
+    JudgeNow = false;
+    PlayerShake = 0;
+    EnemyShake = 0;
+    // Drawn from the previous opponent's waits, before the new one is stored: the first
+    // battle of a run thus starts with a countdown of 0.
+    ResetEnemyWait();
+    if (Words.size() < 2) throw ERangeError("#battle needs the name of an opponent");
+    const std::string& name = Words[1];
+    for (const TOpponent& o : kOpponents) {
+        if (name == o.Name) {
+            SetEnemy(o.Name, o.MinWait, o.MaxWait, o.ReadRate, o.KeepRate, o.ImageName);
+            break;
+        }
+    }
+    // An unknown name fights the last record as it stands.
+    NotifyGame(TGameEvent::Battle);
+}
+
+void SetEnemy(const std::string& Name, int32_t MinWait, int32_t MaxWait, int32_t ReadRate,
+              int32_t KeepRate, const std::string& ImageName) {
+    Enemy.Name = Name;
+    Enemy.HP = kStartHP;
+    Enemy.Hand = 0;
+    Enemy.MinWait = MinWait;
+    Enemy.MaxWait = MaxWait;
+    Enemy.ReadRate = ReadRate;
+    Enemy.KeepRate = KeepRate;
+    LoadEnemyHands(ImageName);
+}
+
+void ResetEnemyWait() {
+    EnemyWait = Enemy.MinWait + Random(Enemy.MaxWait - Enemy.MinWait + 1);
+}
+
+void EnemyThink() {
+    --EnemyWait;
+    if (EnemyWait > 0) return;
+    ResetEnemyWait();
+    if (Random(100) < Enemy.ReadRate) {
+        Enemy.Hand = CounterHand[Player.Hand];
+    } else if (Random(100) < Enemy.KeepRate) {
+        // keeps its hand
+    } else {
+        Enemy.Hand = static_cast<uint8_t>(Random(3));
+    }
+    // A kept hand is a move too: it is judged and shakes.
+    JudgeNow = true;
+    EnemyShake = kShake;
+}
+
+void SetPlayerHand(uint8_t Hand) {
+    Player.Hand = Hand;
+    JudgeNow = true;
+    PlayerShake = kShake;
+}
+
+void Judge() {
+    switch (ResultTable[Player.Hand][Enemy.Hand]) {
+        case 0:
+            Wave->Play("dat\\dun.wav", false);
+            --Enemy.HP;
+            break;
+        case 1:
+            Wave->Play("dat\\kin.wav", false);
+            break;
+        default:
+            Wave->Play("dat\\zurl.wav", false);
+            --Player.HP;
+            break;
+    }
+    NotifyGame(TGameEvent::Judge);
+}
+
+void BattleTick() {
+    EnemyThink();
+    if (!JudgeNow) return;
+    Judge();
+    JudgeNow = false;
+    if (Enemy.HP <= 0 && Enemy.HP < Player.HP) {
+        WinBattle();
+    } else if (Player.HP <= 0 && Player.HP < Enemy.HP) {
+        LoseBattle();
+    }
+}
+
+void WinBattle() {
+    NotifyGame(TGameEvent::Win);
+    Wave->Play("dat\\break.wav", false);
+    // The battle ends before the next page is read, so a #battle on it starts the next
+    // fight at once and that fight stays active.
+    EndBattle();
+    Script->Advance();
+}
+
+void LoseBattle() {
+    NotifyGame(TGameEvent::Lose);
+    Wave->Play("dat\\weak.wav", false);
+    Midi->Stop();
+    FormMain->PageGameOver->Show();
+    FormMain->PageMain->Hide();
+    Timer->SetInterval("MAIN", 0);
+    GameOver = true;
+}
+
+void EndBattle() { BattleActive = false; }

@@ -1,0 +1,132 @@
+#include "UnitBmp.h"
+
+#include "MivoBmp.h"
+#include "Random.h"
+#include "UnitBattle.h"
+#include "UnitCommon.h"
+#include "UnitForm.h"
+
+TMivoBitmap* Bitmaps[kBitmapCount] = {};
+
+namespace {
+
+enum : int {
+    kFrame = 0,
+    kBack = 1,
+    kChara = 2,
+    kText = 3,
+    kPlayerHands = 4,
+    kEnemyHands = 7,
+};
+
+const char* const kLeft = "\x8D\xB6";   // 左, the player's side
+
+const int kFrameWidth = 500;
+const int kFrameHeight = 400;
+const int kAreaLeft = 100;    // the picture area: columns 100..399, rows 0..299
+const int kAreaWidth = 300;
+const int kAreaHeight = 300;
+const int kTextHeight = 100;
+const int kFullHP = 30;
+
+void FillRect(TMivoBitmap& bitmap, TColor color, int left, int top, int right, int bottom) {
+    bitmap.Canvas->Brush->Color = color;
+    bitmap.Canvas->Pen->Color = color;
+    bitmap.Canvas->Rectangle(left, top, right, bottom);
+}
+
+// Draws the hand picture shaken by a random offset of -shake..shake-1 on each axis. The
+// first number moves it vertically, the second horizontally.
+void DrawShaken(TMivoBitmap& hand, int x, int y, int32_t shake) {
+    const int32_t dy = Random(2 * shake);
+    const int32_t dx = Random(2 * shake);
+    hand.DrawTo(*Bitmaps[kFrame], x + dx - shake, y + dy - shake);
+}
+
+}  // namespace
+
+TColor BackColor() { return BattleActive ? RGB(0, 0, 0) : RGB(255, 255, 255); }
+
+TColor TextColor() { return BattleActive ? RGB(255, 255, 255) : RGB(0, 0, 0); }
+
+void CreateBitmaps() {
+    for (TMivoBitmap*& slot : Bitmaps) slot = new TMivoBitmap();
+    Bitmaps[kFrame]->MakeBlank(kFrameWidth, kFrameHeight);
+    Bitmaps[kBack]->LoadImage("dat\\back.bmp");
+    Bitmaps[kChara]->MakeBlank(kAreaWidth, kAreaHeight);
+    Bitmaps[kChara]->MakeMask(0, 0);
+    Bitmaps[kText]->MakeBlank(kAreaWidth, kTextHeight);
+    for (int h = 0; h < 3; ++h) {
+        Bitmaps[kPlayerHands + h]->LoadImage("dat\\" + std::string(kLeft) + HandWord[h] + ".bmp");
+    }
+    for (int h = 0; h < 3; ++h) Bitmaps[kPlayerHands + h]->MakeMask(0, 0);
+}
+
+void FreeBitmaps() {
+    for (TMivoBitmap*& slot : Bitmaps) {
+        delete slot;
+        slot = nullptr;
+    }
+}
+
+void DrawScreen() {
+    TMivoBitmap& frame = *Bitmaps[kFrame];
+    FillRect(frame, BackColor(), 0, 0, frame.Width(), frame.Height());
+    Bitmaps[kBack]->DrawTo(frame, kAreaLeft, 0);
+    Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
+    Bitmaps[kText]->DrawTo(frame, kAreaLeft, kAreaHeight);
+    if (BattleActive) DrawBattle();
+    frame.Present(*FormMain->PntMain);
+}
+
+void DrawBattle() {
+    TMivoBitmap& frame = *Bitmaps[kFrame];
+    // The picture area darkens to a third; the text window and the margins stay.
+    for (int y = 0; y < kAreaHeight; ++y) {
+        uint8_t* row = frame.Pixels[y] + 3 * kAreaLeft;
+        for (int i = 0; i < 3 * kAreaWidth; ++i) row[i] = row[i] / 3;
+    }
+    frame.SetTextFont(30, {fsBold, fsItalic}, TextColor());
+    frame.WriteText(80, 15, Enemy.Name);
+    frame.WriteText(280, 235, Player.Name);
+    frame.SetTextFont(50, {fsBold, fsItalic}, TextColor());
+    frame.WriteText(10, 0, std::to_string(Enemy.HP));
+    frame.WriteText(425, 220, std::to_string(Player.HP));
+    const TColor bar = RGB(192, 96, 96);
+    FillRect(frame, bar, 0, 50, Enemy.HP * kFrameWidth / kFullHP, 80);
+    FillRect(frame, bar, kFrameWidth - Player.HP * kFrameWidth / kFullHP, 270, kFrameWidth, 300);
+    // The player's hand is drawn last, over the opponent's.
+    DrawShaken(*Bitmaps[kEnemyHands + Enemy.Hand], 135, 100, EnemyShake);
+    DrawShaken(*Bitmaps[kPlayerHands + Player.Hand], 265, 100, PlayerShake);
+    if (EnemyShake > 0) EnemyShake /= 3;
+    if (PlayerShake > 0) PlayerShake /= 3;
+}
+
+void ShowPage(const TStringDynArray& Lines) {
+    TMivoBitmap& text = *Bitmaps[kText];
+    // The colours are taken now: a page shown during a battle stays white on black.
+    FillRect(text, BackColor(), 0, 0, kAreaWidth, kTextHeight);
+    text.SetTextFont(20, {fsBold}, TextColor());
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        text.WriteText(0, 20 * static_cast<int>(i) + 10, Lines[i]);
+    }
+    NotifyGame(TGameEvent::Page, Lines);
+}
+
+void CmdChara(const TStringDynArray& Words) {
+    TMivoBitmap& chara = *Bitmaps[kChara];
+    if (Words.size() > 1) {
+        chara.LoadImage("dat\\" + Words[1] + ".bmp");
+    } else {
+        chara.MakeBlank(kAreaWidth, kAreaHeight);
+    }
+    chara.MakeMask(0, 0);
+}
+
+void LoadEnemyHands(const std::string& ImageName) {
+    // All three loads come before any mask is made.
+    for (int h = 0; h < 3; ++h) {
+        Bitmaps[kEnemyHands + h]->LoadImage("dat\\" + ImageName + HandWord[h] + ".bmp");
+    }
+    for (int h = 0; h < 3; ++h) Bitmaps[kEnemyHands + h]->MakeMask(0, 0);
+}

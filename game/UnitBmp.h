@@ -1,0 +1,24 @@
+// The game's ten pictures and the composition of every frame from them.
+#pragma once
+
+#include <string>
+
+#include "Graphics.h"
+#include "Types.h"
+
+class TMivoBitmap;
+
+// 0 frame, 1 background, 2 character, 3 text window, 4-6 the player's rock, scissors and
+// paper, 7-9 the opponent's. Filled by CreateBitmaps, emptied by FreeBitmaps.
+const int kBitmapCount = 10;
+extern TMivoBitmap* Bitmaps[kBitmapCount];
+
+void CreateBitmaps();
+void FreeBitmaps();   // also safe on slots that were never filled
+void DrawScreen();
+void DrawBattle();
+void ShowPage(const TStringDynArray& Lines);
+void CmdChara(const TStringDynArray& Words);
+void LoadEnemyHands(const std::string& ImageName);
+TColor BackColor();
+TColor TextColor();
