@@ -30,9 +30,10 @@ const int kTextHeight = 100;
 const int kFullHP = 30;
 
 void FillRect(TMivoBitmap& bitmap, TColor color, int left, int top, int right, int bottom) {
-    bitmap.Canvas->Brush->Color = color;
-    bitmap.Canvas->Pen->Color = color;
-    bitmap.Canvas->Rectangle(left, top, right, bottom);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Brush.SetColor(color);
+    canvas.Pen.Color = color;
+    canvas.Rectangle(left, top, right, bottom);
 }
 
 // Draws the hand picture shaken by a random offset of -shake..shake-1 on each axis. The
