@@ -84,8 +84,13 @@ void DrawBattle() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
     // The picture area darkens to a third; the text window and the margins stay.
     for (int y = 0; y < kAreaHeight; ++y) {
-        uint8_t* row = frame.Pixels[y] + 3 * kAreaLeft;
-        for (int i = 0; i < 3 * kAreaWidth; ++i) row[i] = row[i] / 3;
+        const TPixelRow row = frame.Pixels[y];
+        for (int x = kAreaLeft; x < kAreaLeft + kAreaWidth; ++x) {
+            TPixel& p = row[x];
+            p.Blue /= 3;
+            p.Green /= 3;
+            p.Red /= 3;
+        }
     }
     frame.SetTextFont(30, {fsBold, fsItalic}, TextColor());
     frame.WriteText(80, 15, Enemy.Name);

@@ -1,0 +1,289 @@
+// zanbolo-replay: plays the real game on the headless backend, from a seed and a key script,
+// and prints what happens as one JSON object a line. Run it from a folder that holds dat/.
+//
+//   zanbolo-replay [--seed N] [--keys FILE] [--until MS] [--frames DIR --frame-at MS[,MS...]]
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameMain.h"
+#include "Messages.h"
+#include "Random.h"
+#include "ShiftJis.h"
+#include "UnitBattle.h"
+#include "UnitCommon.h"
+#include "headless/HeadlessSystem.h"
+
+namespace {
+
+const uint32_t kDefaultLimitMs = 10 * 60 * 1000;
+
+struct TScriptedKey {
+    uint32_t Time = 0;
+    std::string Name;   // a key name, or "close"
+};
+
+struct TOptions {
+    uint32_t Seed = 0;
+    std::vector<TScriptedKey> Keys;
+    bool HaveUntil = false;
+    uint32_t Until = kDefaultLimitMs;
+    std::string FramesDir;
+    std::vector<uint32_t> FrameAt;
+};
+
+const std::map<std::string, uint16_t> kKeyCodes = {
+    {"Return", 0x0D}, {"Left", 0x25}, {"Up", 0x26},  {"Right", 0x27},
+    {"Down", 0x28},   {"Alt", 0x12},  {"F10", 0x79}, {"Escape", 0x1B},
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "zanbolo-replay: %s\n", message.c_str());
+    std::exit(2);
+}
+
+bool ParseNumber(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > UINT32_MAX) return false;
+    value = uint32_t(v);
+    return true;
+}
+
+std::vector<TScriptedKey> ReadKeys(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) Fail("cannot open the key script " + path);
+    std::vector<TScriptedKey> keys;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string time, name, extra;
+        if (!(words >> time)) continue;   // blank or comment only
+        TScriptedKey key;
+        if (!ParseNumber(time, key.Time)) Fail(where + "'" + time + "' is not a time in ms");
+        if (!(words >> name)) Fail(where + "a key name is missing after the time");
+        if (words >> extra) Fail(where + "one key a line, found '" + extra + "' after it");
+        if (name != "close" && !kKeyCodes.count(name)) {
+            Fail(where + "unknown key '" + name +
+                 "' (Return, Left, Down, Right, Up, Alt, F10, Escape or close)");
+        }
+        key.Name = name;
+        keys.push_back(key);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const TScriptedKey& a, const TScriptedKey& b) { return a.Time < b.Time; });
+    return keys;
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+    TOptions options;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) Fail(std::string(argv[i]) + " needs a value");
+        return argv[++i];
+    };
+    auto number = [&](int& i) {
+        const std::string option = argv[i];
+        const std::string text = value(i);
+        uint32_t v = 0;
+        if (!ParseNumber(text, v)) Fail(option + ": '" + text + "' is not a whole number");
+        return v;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seed") {
+            options.Seed = number(i);
+        } else if (arg == "--keys") {
+            options.Keys = ReadKeys(value(i));
+        } else if (arg == "--until") {
+            options.Until = number(i);
+            options.HaveUntil = true;
+        } else if (arg == "--frames") {
+            options.FramesDir = value(i);
+        } else if (arg == "--frame-at") {
+            std::istringstream list(value(i));
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                uint32_t t = 0;
+                if (!ParseNumber(item, t)) Fail("--frame-at: '" + item + "' is not a time in ms");
+                options.FrameAt.push_back(t);
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            std::printf(
+                "usage: zanbolo-replay [--seed N] [--keys FILE] [--until MS]\n"
+                "                      [--frames DIR --frame-at MS[,MS...]]\n");
+            std::exit(0);
+        } else {
+            Fail("unknown option " + arg);
+        }
+    }
+    if (!options.FrameAt.empty() && options.FramesDir.empty()) Fail("--frame-at needs --frames");
+    std::sort(options.FrameAt.begin(), options.FrameAt.end());
+    return options;
+}
+
+// One JSON object a line: {"t":..., "ev":"...", more fields}.
+class TEventWriter {
+public:
+    TEventWriter& Begin(uint32_t time, const char* event) {
+        FLine = "{\"t\":" + std::to_string(time) + ",\"ev\":\"" + event + "\"";
+        return *this;
+    }
+    TEventWriter& Field(const char* name, const std::string& utf8) {
+        FLine += std::string(",\"") + name + "\":" + Quote(utf8);
+        return *this;
+    }
+    TEventWriter& Field(const char* name, long long number) {
+        FLine += std::string(",\"") + name + "\":" + std::to_string(number);
+        return *this;
+    }
+    TEventWriter& Flag(const char* name, bool value) {
+        FLine += std::string(",\"") + name + "\":" + (value ? "true" : "false");
+        return *this;
+    }
+    TEventWriter& List(const char* name, const std::vector<std::string>& utf8) {
+        FLine += std::string(",\"") + name + "\":[";
+        for (size_t i = 0; i < utf8.size(); ++i) FLine += (i ? "," : "") + Quote(utf8[i]);
+        FLine += "]";
+        return *this;
+    }
+    void End() {
+        FLine += "}\n";
+        std::fputs(FLine.c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    static std::string Quote(const std::string& utf8) {
+        std::string out = "\"";
+        for (unsigned char c : utf8) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20) {
+                        char buf[8];
+                        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                        out += buf;
+                    } else {
+                        out += char(c);
+                    }
+            }
+        }
+        return out + "\"";
+    }
+    std::string FLine;
+};
+
+}  // namespace
+
+const char* const kHandNames[3] = {"rock", "scissors", "paper"};
+const char* const kOutcomeNames[3] = {"win", "draw", "lose"};
+
+// Text from the game is Shift-JIS; a file name that reached the backend may already be UTF-8.
+std::string ToUtf8(const std::string& text) {
+    std::string utf8;
+    if (Cp932ToUtf8Strict(text, utf8)) return utf8;
+    return text;
+}
+
+// Frames asked for with --frame-at: each is the first frame presented at or after its time.
+class TFrameSaver {
+public:
+    TFrameSaver(std::string dir, std::vector<uint32_t> times)
+        : FDir(std::move(dir)), FTimes(std::move(times)) {
+        if (!FTimes.empty()) std::filesystem::create_directories(FDir);
+    }
+    void Presented(const THeadlessSystem& system, uint32_t now) {
+        while (FNext < FTimes.size() && FTimes[FNext] <= now) Save(system);
+    }
+    // The picture stays on screen: times after the last frame get the last one.
+    void Finish(const THeadlessSystem& system) {
+        while (FNext < FTimes.size()) Save(system);
+    }
+
+private:
+    void Save(const THeadlessSystem& system) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%07u.png", FTimes[FNext++]);
+        system.SaveClientPng((std::filesystem::path(FDir) / name).string());
+    }
+    std::string FDir;
+    std::vector<uint32_t> FTimes;
+    size_t FNext = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const TOptions options = ParseOptions(argc, argv);
+    THeadlessSystem& system = UseHeadlessBackends();
+    TEventWriter out;
+    auto now = [&system] { return system.Milliseconds(); };
+
+    for (const TScriptedKey& key : options.Keys) {
+        if (key.Name == "close") {
+            system.ScheduleClose(key.Time);
+        } else {
+            system.AddKey(key.Time, kKeyCodes.at(key.Name));
+        }
+    }
+    if (options.HaveUntil) system.ScheduleClose(options.Until);
+
+    TFrameSaver frames(options.FramesDir, options.FrameAt);
+    system.OnPresent = [&](const THeadlessFrame& frame) { frames.Presented(system, frame.Time); };
+    system.OnMessageBox = [&](const THeadlessMessageBox& box) {
+        out.Begin(box.Time, "error").Field("message", box.Text).End();
+    };
+    GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
+        switch (event) {
+            case TGameEvent::Page: {
+                std::vector<std::string> utf8;
+                for (const std::string& line : lines) utf8.push_back(ToUtf8(line));
+                out.Begin(now(), "page").List("lines", utf8).End();
+                break;
+            }
+            case TGameEvent::Battle:
+                out.Begin(now(), "battle").Field("enemy", ToUtf8(Enemy.Name)).End();
+                break;
+            case TGameEvent::Judge:
+                out.Begin(now(), "judge")
+                    .Field("player", kHandNames[Player.Hand])
+                    .Field("enemy", kHandNames[Enemy.Hand])
+                    .Field("outcome", kOutcomeNames[ResultTable[Player.Hand][Enemy.Hand]])
+                    .Field("php", Player.HP)
+                    .Field("ehp", Enemy.HP)
+                    .End();
+                break;
+            case TGameEvent::Win:
+                out.Begin(now(), "win").End();
+                break;
+            case TGameEvent::Lose:
+                out.Begin(now(), "lose").End();
+                break;
+        }
+    };
+
+    // The game seeds its generator at start; a fixed seed makes that seeding repeatable.
+    SetRandomSeed(options.Seed);
+    const int status = RunGame();
+    frames.Finish(system);
+    out.Begin(now(), "exit").End();
+    GameObserver = nullptr;
+    SetBackends(nullptr, nullptr);
+    return status;
+}
