@@ -1,6 +1,10 @@
 #include "UnitBattle.h"
 
 #include "Exceptions.h"
+#include "MivoMidi.h"
+#include "MivoScript.h"
+#include "MivoTimer.h"
+#include "MivoWave.h"
 #include "Random.h"
 #include "UnitBmp.h"
 #include "UnitCommon.h"

@@ -1,5 +1,7 @@
 #include "UnitForm.h"
 
+#include "MivoScript.h"
+#include "UnitBattle.h"
 #include "UnitCommon.h"
 
 TFormMain* FormMain = nullptr;
@@ -57,4 +59,17 @@ TFormMain::TFormMain(TComponent* owner)
 
 TFormMain::~TFormMain() { DoneGame(); }
 
-void TFormMain::FormKeyDown(TObject* /*Sender*/, uint16_t& /*Key*/, TShiftState /*Shift*/) {}
+void TFormMain::FormKeyDown(TObject* /*Sender*/, uint16_t& Key, TShiftState /*Shift*/) {
+    if (GameOver) return;
+    if (BattleActive) {
+        // Enter does nothing in a battle: the page that started it stays until it is won.
+        switch (Key) {
+            case VK_LEFT: SetPlayerHand(0); break;
+            case VK_DOWN: SetPlayerHand(1); break;
+            case VK_RIGHT: SetPlayerHand(2); break;
+            default: break;
+        }
+    } else if (Key == VK_RETURN) {
+        Script->Advance();
+    }
+}

@@ -189,16 +189,32 @@ private:
     std::string FLine;
 };
 
-}  // namespace
-
 const char* const kHandNames[3] = {"rock", "scissors", "paper"};
 const char* const kOutcomeNames[3] = {"win", "draw", "lose"};
 
-// Text from the game is Shift-JIS; a file name that reached the backend may already be UTF-8.
-std::string ToUtf8(const std::string& text) {
+// Text from the game is Shift-JIS; bytes that are not are shown as they are.
+std::string GameTextToUtf8(const std::string& sjis) {
     std::string utf8;
-    if (Cp932ToUtf8Strict(text, utf8)) return utf8;
-    return text;
+    return Cp932ToUtf8Strict(sjis, utf8) ? utf8 : sjis;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A file name reaches the sound backend as its native path: UTF-8, or the raw Shift-JIS
+// bytes where only those name a file.
+std::string FileNameToUtf8(const std::string& nativePath) {
+    return IsUtf8(nativePath) ? nativePath : GameTextToUtf8(nativePath);
 }
 
 // Frames asked for with --frame-at: each is the first frame presented at or after its time.
@@ -253,12 +269,12 @@ int main(int argc, char** argv) {
         switch (event) {
             case TGameEvent::Page: {
                 std::vector<std::string> utf8;
-                for (const std::string& line : lines) utf8.push_back(ToUtf8(line));
+                for (const std::string& line : lines) utf8.push_back(GameTextToUtf8(line));
                 out.Begin(now(), "page").List("lines", utf8).End();
                 break;
             }
             case TGameEvent::Battle:
-                out.Begin(now(), "battle").Field("enemy", ToUtf8(Enemy.Name)).End();
+                out.Begin(now(), "battle").Field("enemy", GameTextToUtf8(Enemy.Name)).End();
                 break;
             case TGameEvent::Judge:
                 out.Begin(now(), "judge")
