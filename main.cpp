@@ -1,22 +1,10 @@
 // Zanbolo: the program's main module.
-#include "Application.h"
-#include "UnitForm.h"
+#include "GameMain.h"
 #include "sdl/SdlBackend.h"
 
 int main() {
     UseSdlBackends();
-    int status = 0;
-    try {
-        Application.Initialize();
-        Application.Title = "Zanbolo";
-        Application.CreateForm(FormMain);
-        Application.Run();
-    } catch (...) {
-        // The start failed (no display, a missing game-over picture): say why, then end.
-        Application.HandleException();
-        status = 1;
-    }
-    Application.DestroyForms();
+    const int status = RunGame();
     SetBackends(nullptr, nullptr);
     return status;
 }

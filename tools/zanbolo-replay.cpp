@@ -18,6 +18,7 @@
 #include "ShiftJis.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
+#include "headless/HeadlessAudio.h"
 #include "headless/HeadlessSystem.h"
 
 namespace {
@@ -264,6 +265,32 @@ int main(int argc, char** argv) {
     system.OnPresent = [&](const THeadlessFrame& frame) { frames.Presented(system, frame.Time); };
     system.OnMessageBox = [&](const THeadlessMessageBox& box) {
         out.Begin(box.Time, "error").Field("message", box.Text).End();
+    };
+    auto& audio = dynamic_cast<THeadlessAudio&>(AudioBackend());
+    audio.OnEvent = [&](const THeadlessAudioEvent& event) {
+        using Kind = THeadlessAudioEvent::Kind;
+        switch (event.Kind_) {
+            case Kind::MidiPlay:
+            case Kind::WavePlay:
+                out.Begin(now(), event.Kind_ == Kind::MidiPlay ? "midi" : "wave")
+                    .Field("op", "play")
+                    .Field("file", FileNameToUtf8(event.File))
+                    .Flag("loop", event.Loop)
+                    .End();
+                break;
+            case Kind::MidiStop:
+            case Kind::WaveStop:
+                out.Begin(now(), event.Kind_ == Kind::MidiStop ? "midi" : "wave")
+                    .Field("op", "stop")
+                    .End();
+                break;
+            case Kind::Beep:
+                out.Begin(now(), "beep").End();
+                break;
+            case Kind::MidiLoad:   // part of a play
+            case Kind::MidiFree:   // part of the end
+                break;
+        }
     };
     GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
         switch (event) {

@@ -91,9 +91,13 @@ TEST_F(BattleRules, AMoveDrawsTwoThreeOrFourNumbersInOrder) {
             if (c.read == 0) Random(100);
             const int32_t hand = c.draws == 4 ? Random(3) : -1;
             EXPECT_EQ(EnemyWait, wait);
-            if (c.read == 100) EXPECT_EQ(Enemy.Hand, CounterHand[Player.Hand]);
-            if (c.keep == 100) EXPECT_EQ(Enemy.Hand, 1);
-            if (c.draws == 4) EXPECT_EQ(Enemy.Hand, hand);
+            if (c.read == 100) {
+                EXPECT_EQ(Enemy.Hand, CounterHand[Player.Hand]);
+            } else if (c.keep == 100) {
+                EXPECT_EQ(Enemy.Hand, 1);
+            } else {
+                EXPECT_EQ(Enemy.Hand, hand);
+            }
             EXPECT_TRUE(JudgeNow);
             EXPECT_EQ(EnemyShake, 50);
         }
@@ -113,8 +117,11 @@ TEST_F(BattleRules, MixedRatesFollowTheirRolls) {
         const int32_t r2 = r1 < 50 ? -1 : Random(100);
         const int expectedDraws = r1 < 50 ? 2 : r2 < 80 ? 3 : 4;
         ASSERT_EQ(DrawsTaken(seed, EnemyThink), expectedDraws) << "seed " << seed;
-        if (r1 < 50) EXPECT_EQ(Enemy.Hand, 1) << "scissors beats the player's paper";
-        if (expectedDraws == 3) EXPECT_EQ(Enemy.Hand, 2) << "kept";
+        if (r1 < 50) {
+            EXPECT_EQ(Enemy.Hand, 1) << "scissors beats the player's paper";
+        } else if (expectedDraws == 3) {
+            EXPECT_EQ(Enemy.Hand, 2) << "kept";
+        }
     }
 }
 
