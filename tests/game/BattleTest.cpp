@@ -131,9 +131,15 @@ TEST_F(GameTest, AWonBattleEndsOnceAndTheWinnerKeepsAPoint) {
     for (int tick = 0; tick < 200 && BattleActive; ++tick) {
         const uint16_t keys[3] = {VK_LEFT, VK_DOWN, VK_RIGHT};
         Key(keys[CounterHand[Enemy.Hand]]);
+        ClearSounds();
         MainTick();
     }
     ASSERT_FALSE(BattleActive);
+    // The last tick: the last comparison's sound, then the win's.
+    EXPECT_EQ(Sounds(), std::vector<std::string>({
+                            R"({"ev":"wave","op":"play","file":"dat/dun.wav","loop":false})",
+                            R"({"ev":"wave","op":"play","file":"dat/break.wav","loop":false})",
+                        }));
     const auto wins = EventsOf(TGameEvent::Win);
     ASSERT_EQ(wins.size(), 1u);
     EXPECT_TRUE(EventsOf(TGameEvent::Lose).empty());
@@ -148,8 +154,16 @@ TEST_F(GameTest, AWonBattleEndsOnceAndTheWinnerKeepsAPoint) {
 TEST_F(GameTest, ALostBattleStopsTheGame) {
     StartGame("#battle Kaprel\nfight!\n\nnever shown\n// end\n");
     int ticks = 0;
-    for (; ticks < 2000 && !GameOver; ++ticks) MainTick();   // no keys: Kaprel wins
+    for (; ticks < 2000 && !GameOver; ++ticks) {   // no keys: Kaprel wins
+        ClearSounds();
+        MainTick();
+    }
     ASSERT_TRUE(GameOver);
+    EXPECT_EQ(Sounds(), std::vector<std::string>({
+                            R"({"ev":"wave","op":"play","file":"dat/zurl.wav","loop":false})",
+                            R"({"ev":"wave","op":"play","file":"dat/weak.wav","loop":false})",
+                            R"({"ev":"midi","op":"stop"})",
+                        }));
     const auto losses = EventsOf(TGameEvent::Lose);
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_TRUE(EventsOf(TGameEvent::Win).empty());
@@ -192,4 +206,54 @@ TEST_F(GameTest, KeysOutsideABattle) {
     Key(VK_UP);
     EXPECT_EQ(LastPage(), TStringDynArray({"three"}));
     EXPECT_FALSE(JudgeNow);
+}
+
+TEST_F(GameTest, EachComparisonSoundsAndCostsTheLoserAPoint) {
+    struct Case {
+        uint8_t player, enemy;
+        const char* sound;
+        int32_t playerHP, enemyHP;
+    };
+    const Case cases[] = {
+        {0, 1, "dat/dun.wav", 30, 29},  {1, 2, "dat/dun.wav", 30, 29},
+        {2, 0, "dat/dun.wav", 30, 29},  {0, 0, "dat/kin.wav", 30, 30},
+        {1, 1, "dat/kin.wav", 30, 30},  {2, 2, "dat/kin.wav", 30, 30},
+        {0, 2, "dat/zurl.wav", 29, 30}, {1, 0, "dat/zurl.wav", 29, 30},
+        {2, 1, "dat/zurl.wav", 29, 30},
+    };
+    StartGame(kPlainStory);
+    CmdBattle({"#battle", "Oskaret"});
+    for (const Case& c : cases) {
+        Player.HP = Enemy.HP = 30;
+        Player.Hand = c.player;
+        Enemy.Hand = c.enemy;
+        ClearSounds();
+        Judge();
+        EXPECT_EQ(Sounds(), std::vector<std::string>({std::string(R"({"ev":"wave","op":"play","file":")") +
+                                                      c.sound + R"(","loop":false})"}))
+            << int(c.player) << " against " << int(c.enemy);
+        EXPECT_EQ(Player.HP, c.playerHP);
+        EXPECT_EQ(Enemy.HP, c.enemyHP);
+    }
+}
+
+TEST_F(GameTest, MusicLoopsSoundsPlayOnceAndNoNameStops) {
+    struct Case {
+        TStringDynArray words;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {
+        {{"#midi", "a.mid", "more"},
+         {R"({"ev":"midi","op":"stop"})", R"({"ev":"midi","op":"load","file":"dat/a.mid"})",
+          R"({"ev":"midi","op":"play","file":"dat/a.mid","loop":true})"}},
+        {{"#MIDI"}, {R"({"ev":"midi","op":"stop"})"}},
+        {{"#wave", "b.wav"}, {R"({"ev":"wave","op":"play","file":"dat/b.wav","loop":false})"}},
+        {{"#wave"}, {R"({"ev":"wave","op":"stop"})"}},
+    };
+    StartGame(kPlainStory);
+    for (const Case& c : cases) {
+        ClearSounds();
+        (c.words[0] == "#wave" ? CmdWave : CmdMidi)(c.words);
+        EXPECT_EQ(Sounds(), c.sounds) << c.words[0] << " " << c.words.size();
+    }
 }

@@ -18,6 +18,7 @@
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
+#include "headless/HeadlessAudio.h"
 #include "headless/HeadlessSystem.h"
 
 struct TRecordedEvent {
@@ -50,6 +51,15 @@ protected:
         Application.Initialize();
         Application.Title = "Zanbolo";
         Application.CreateForm(FormMain);
+    }
+
+    static THeadlessAudio& Audio() { return dynamic_cast<THeadlessAudio&>(AudioBackend()); }
+    // The audio calls recorded from now on, as the replay tool prints them.
+    void ClearSounds() { Audio().Events.clear(); }
+    static std::vector<std::string> Sounds() {
+        std::vector<std::string> out;
+        for (const THeadlessAudioEvent& e : Audio().Events) out.push_back(ToJson(e));
+        return out;
     }
 
     // Runs the real loop until the window closes (scripted keys and closes beforehand).
