@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "Forms.h"
 #include "Graphics.h"
 
 // One pixel of a 24-bit row, in memory order.
@@ -83,11 +84,8 @@ public:
     void DrawTo(TMivoBitmap& destination, int x, int y);
     // Draws text with the top-left of its first character cell at (x, y).
     void WriteText(int x, int y, const std::string& text);
-    // Copies the whole picture onto a paint box (anything with a Canvas()) at (0, 0).
-    template <typename TBox>
-    void Present(TBox& paintBox) {
-        Present(paintBox.Canvas());
-    }
+    // Copies the whole picture onto a paint box at (0, 0); the second form onto any canvas.
+    void Present(TPaintBox& paintBox) { Present(paintBox.Canvas()); }
     void Present(TCanvas& canvas);
 
     // The mask made by the last MakeMask; none before.

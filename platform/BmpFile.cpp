@@ -176,12 +176,13 @@ media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) 
     media::TDecodedImage image;
     image.Width = info.Width;
     image.Height = info.Height;
-    image.Bgr.resize(size_t(info.Width) * 3 * info.Height);
+    const size_t stride = (size_t(info.Width) * 3 + 3) & ~size_t(3);
+    image.Bgr.resize(stride * info.Height);
     const size_t rowBytes = ((size_t(info.Width) * info.Bits + 31) / 32) * 4;
     for (int y = 0; y < info.Height; ++y) {
         const uint8_t* in =
             data + info.Offset + rowBytes * (info.TopDown ? y : info.Height - 1 - y);
-        uint8_t* out = image.Bgr.data() + size_t(y) * info.Width * 3;
+        uint8_t* out = image.Bgr.data() + size_t(y) * stride;
         for (int x = 0; x < info.Width; ++x, out += 3) {
             const uint32_t pixel = info.Bits == 16 ? U16(in + 2 * x) : U32(in + 4 * x);
             out[0] = blue(pixel);
@@ -225,7 +226,7 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string
         default:
             break;
     }
-    SetPixels(image.Width, image.Height, image.Bgr.data(), image.Width * 3, format);
+    Adopt(image.Width, image.Height, std::move(image.Bgr), format);
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {

@@ -203,6 +203,8 @@ uint8_t* TBitmap::ScanLine(int y) {
 const uint8_t* TBitmap::ScanLine(int y) const { return const_cast<TBitmap*>(this)->ScanLine(y); }
 
 void TBitmap::Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFormat format) {
+    if (data.size() != size_t(StrideFor(width)) * height)
+        throw EInvalidGraphic("Decoded picture data does not match its size");
     FWidth = width;
     FHeight = height;
     FStride = StrideFor(width);

@@ -199,7 +199,7 @@ public:
     void SetPixels(int width, int height, const uint8_t* bgr, int stride, TPixelFormat format);
 
     static constexpr int MaxSide = 16384;
-    static constexpr int64_t MaxPixels = int64_t(1) << 25;  // 96 MiB of pixels
+    static constexpr int64_t MaxPixels = int64_t(1) << 24;  // 48 MiB at 24 bits
 
 private:
     void Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFormat format);

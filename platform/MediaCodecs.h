@@ -10,7 +10,8 @@
 
 namespace media {
 
-// A decoded picture: rows of blue, green, red bytes, top row first, Width * 3 bytes a row.
+// A decoded picture: rows of blue, green, red bytes, top row first, each row padded to a
+// multiple of four bytes (the bitmap's own layout, so it can be taken over without a copy).
 struct TDecodedImage {
     int Width = 0;
     int Height = 0;

@@ -118,7 +118,7 @@ TEST(JpegLoad, BadFilesAreRefusedAndKeepThePicture) {
          "remature end"},
         {"header only.jpg", std::vector<uint8_t>(good.begin(), good.begin() + 300), ""},
         {"huge header.jpg", withSize(16000, 16000), "size limit"},
-        {"large header tiny body.jpg", withSize(5000, 5000), "remature end"},
+        {"large header tiny body.jpg", withSize(4000, 4000), "remature end"},
         {"cmyk.jpg", Encode(16, 16, TKind::Cmyk), "CMYK"},
         {"many scans.jpg", Encode(16, 16, TKind::ManyScans), "scans"},
         {"not a jpeg.jpg", {'B', 'M', 0, 0, 0, 0, 0, 0}, ""},

@@ -21,10 +21,11 @@ TDecodedImage DecodeBmp(const uint8_t* data, size_t size) {
     image.Width = converted->w;
     image.Height = converted->h;
     const size_t rowBytes = size_t(converted->w) * 3;
-    image.Bgr.resize(rowBytes * converted->h);
+    const size_t stride = (rowBytes + 3) & ~size_t(3);
+    image.Bgr.resize(stride * converted->h);
     SDL_LockSurface(converted);
     for (int y = 0; y < converted->h; ++y)
-        std::memcpy(image.Bgr.data() + y * rowBytes,
+        std::memcpy(image.Bgr.data() + y * stride,
                     static_cast<const uint8_t*>(converted->pixels) + size_t(y) * converted->pitch,
                     rowBytes);
     SDL_UnlockSurface(converted);
