@@ -68,7 +68,9 @@ void CmdBattle(const TStringDynArray& Words) {
     // Drawn from the previous opponent's waits, before the new one is stored: the first
     // battle of a run thus starts with a countdown of 0.
     ResetEnemyWait();
-    if (Words.size() < 2) throw ERangeError("#battle needs the name of an opponent");
+    if (Words.size() < 2) {
+        throw ERangeError(ScriptLineForMessages() + "#battle needs the name of an opponent");
+    }
     const std::string& name = Words[1];
     for (const TOpponent& o : kOpponents) {
         if (name == o.Name) {

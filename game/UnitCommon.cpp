@@ -75,3 +75,9 @@ void CmdWave(const TStringDynArray& Words) {
         Wave->Stop();
     }
 }
+
+std::string ScriptLineForMessages() {
+    if (!Script || Script->Units().empty()) return {};
+    const TScriptUnit& unit = Script->Units().back();
+    return unit.FileName + ":" + std::to_string(unit.FileLine(unit.Position - 1)) + ": ";
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "Types.h"
 
@@ -24,6 +25,10 @@ void DoneGame();
 void MainTick();
 void CmdMidi(const TStringDynArray& Words);
 void CmdWave(const TStringDynArray& Words);
+
+// "dat/story.txt:12: " for the script line being run, to start a story command's error
+// message with; empty when no script is loaded.
+std::string ScriptLineForMessages();
 
 // What the game tells an onlooker (the replay tool; nobody in the game itself): a page
 // shown (with its lines), a battle started, a judgement made, a battle won or lost. It is

@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
     SetRandomSeed(options.Seed);
     const int status = RunGame();
     frames.Finish(system);
-    out.Begin(now(), "exit").End();
+    out.Begin(now(), "exit").Field("status", status).End();
     GameObserver = nullptr;
     SetBackends(nullptr, nullptr);
     return status;

@@ -1,0 +1,87 @@
+// Whole games through the replay tool: each folder under tests/game/fixtures/ holds a story
+// (UTF-8 here, Shift-JIS in the game's dat/), the tool's arguments, perhaps a key script,
+// and the trace the run must print. ZANBOLO_RECORD_GOLDEN=1 writes the traces instead.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../TempDir.h"
+#include "FixtureDat.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(ZANBOLO_SOURCE_DIR) / "tests/game/fixtures";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Runs the tool in a fresh folder holding the fixture's dat/ and key script.
+std::string Replay(const fs::path& fixture) {
+    TTempDir dir;
+    fixture::WriteDat(dir.Path(), ReadText(fixture / "story.txt"));
+    if (fs::exists(fixture / "keys.txt")) fs::copy_file(fixture / "keys.txt", fs::path(dir.Path()) / "keys.txt");
+    std::string args = ReadText(fixture / "args");
+    args.erase(args.find_last_not_of("\n") + 1);
+    const std::string command = "cd '" + dir.Path() + "' && '" ZANBOLO_BINARY_DIR "/zanbolo-replay' " +
+                                args + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+class ReplayTest : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(ReplayTest, PrintsTheExpectedTrace) {
+    const fs::path fixture = kFixtures / GetParam();
+    const std::string trace = Replay(fixture);
+    const fs::path expectedPath = fixture / "expected.jsonl";
+    if (const char* record = std::getenv("ZANBOLO_RECORD_GOLDEN"); record && *record == '1') {
+        std::ofstream(expectedPath, std::ios::binary) << trace;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(expectedPath)) << "record it with ZANBOLO_RECORD_GOLDEN=1";
+    const auto expected = Lines(ReadText(expectedPath));
+    const auto actual = Lines(trace);
+    for (size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        const std::string want = i < expected.size() ? expected[i] : "(the end of the trace)";
+        const std::string got = i < actual.size() ? actual[i] : "(the end of the trace)";
+        ASSERT_EQ(got, want) << "event " << i + 1 << " differs first";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReplayTest, ::testing::ValuesIn([] {
+                             std::vector<std::string> names;
+                             for (const auto& entry : fs::directory_iterator(kFixtures)) {
+                                 names.push_back(entry.path().filename().string());
+                             }
+                             std::sort(names.begin(), names.end());
+                             return names;
+                         }()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) c = std::isalnum((unsigned char)c) ? c : '_';
+                             return name;
+                         });
