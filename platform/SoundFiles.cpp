@@ -161,3 +161,30 @@ std::string CheckMidiFile(const uint8_t* data, size_t size) {
     if (songTicks == 0) return "the song lasts no time";
     return {};
 }
+
+std::vector<uint8_t> MakeWaveFile(const std::vector<int16_t>& samples, uint32_t sampleRate) {
+    const uint32_t dataSize = uint32_t(samples.size() * 2);
+    std::vector<uint8_t> file;
+    file.reserve(44 + dataSize);
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i) file.push_back(uint8_t(text[i]));
+    };
+    auto le = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file.push_back(uint8_t(value >> (8 * i)));
+    };
+    tag("RIFF");
+    le(36 + dataSize, 4);
+    tag("WAVE");
+    tag("fmt ");
+    le(16, 4);
+    le(1, 2);  // PCM
+    le(1, 2);  // one channel
+    le(sampleRate, 4);
+    le(sampleRate * 2, 4);  // bytes per second
+    le(2, 2);               // block size
+    le(16, 2);              // bits per sample
+    tag("data");
+    le(dataSize, 4);
+    for (const int16_t sample : samples) le(uint16_t(sample), 2);
+    return file;
+}

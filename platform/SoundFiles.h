@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A RIFF WAVE file: the RIFF size within the file, every chunk within the RIFF size, a fmt
 // chunk of at least 16 bytes with channels, a sample rate and a block size, and a data chunk.
@@ -20,3 +21,6 @@ std::string CheckWaveFile(const uint8_t* data, size_t size);
 // file, made of whole events (variable-length numbers of at most four bytes) and closed by
 // an end-of-track event; and a song that lasts at least one tick.
 std::string CheckMidiFile(const uint8_t* data, size_t size);
+
+// A 16-bit PCM RIFF WAVE file of one channel holding samples at sampleRate.
+std::vector<uint8_t> MakeWaveFile(const std::vector<int16_t>& samples, uint32_t sampleRate);

@@ -1,17 +1,160 @@
+// Sound through SDL_mixer: MIDI rendered by FluidSynth with the General MIDI SoundFont it
+// finds by itself, wave effects on one channel of their own, and a synthesised beep.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "Exceptions.h"
+#include "Files.h"
 #include "SdlBackend.h"
+#include "SoundFiles.h"
 
 namespace {
-// Placeholder until sound lands: silence.
+
+// Waves share one channel, so a new one cuts the one before off; the beep has its own.
+constexpr int kWaveChannel = 0;
+constexpr int kBeepChannel = 1;
+
+// Caps on what is read into memory: a standard MIDI file is a few kilobytes, and a wave
+// effect of several minutes fits easily.
+constexpr size_t kMaxMidiBytes = 16u << 20;
+constexpr size_t kMaxWaveBytes = 256u << 20;
+
+// A short 880 Hz tone with soft edges.
+std::vector<uint8_t> BeepWave() {
+    constexpr uint32_t kRate = 22050;
+    constexpr int kLength = kRate * 15 / 100;
+    constexpr int kEdge = kRate / 200;
+    std::vector<int16_t> samples(kLength);
+    for (int i = 0; i < kLength; ++i) {
+        const double edge = std::min(1.0, std::min(i, kLength - 1 - i) / double(kEdge));
+        samples[i] = int16_t(8000 * edge * std::sin(2 * M_PI * 880 * i / kRate));
+    }
+    return MakeWaveFile(samples, kRate);
+}
+
 class TSdlAudio final : public TAudioBackend {
 public:
-    void MidiLoad(const std::string&) override {}
-    void MidiPlay(bool) override {}
-    void MidiStop() override {}
-    void MidiFree() override {}
-    void WavePlay(const std::string&, bool) override {}
-    void WaveStop() override {}
-    void Beep() override {}
+    TSdlAudio() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "zanbolo: no sound (%s); the game plays silently\n",
+                         SDL_GetError());
+            return;
+        }
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            std::fprintf(stderr, "zanbolo: no sound device (%s); the game plays silently\n",
+                         Mix_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
+        FOpen = true;
+        Mix_AllocateChannels(2);
+        Mix_ReserveChannels(2);
+        const std::vector<uint8_t> beep = BeepWave();
+        FBeep = Mix_LoadWAV_RW(SDL_RWFromConstMem(beep.data(), int(beep.size())), 1);
+    }
+
+    ~TSdlAudio() override {
+        if (!FOpen) return;
+        Mix_HaltChannel(-1);
+        MidiFree();
+        FreeWave();
+        Mix_FreeChunk(FBeep);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void MidiLoad(const std::string& nativePath) override {
+        MidiFree();
+        if (!FOpen || !Read(nativePath, kMaxMidiBytes, CheckMidiFile, FSongBytes)) return;
+        // The song reads its bytes from memory while it plays; they live until MidiFree.
+        SDL_RWops* source = SDL_RWFromConstMem(FSongBytes.data(), int(FSongBytes.size()));
+        FSong = Mix_LoadMUSType_RW(source, MUS_MID, 1);
+        if (!FSong) Report(nativePath, std::string("not played, ") + Mix_GetError());
+    }
+
+    void MidiPlay(bool loop) override {
+        // Loop counts 0 and 1 both play once; -1 repeats without a gap.
+        if (FSong) Mix_PlayMusic(FSong, loop ? -1 : 0);
+    }
+
+    void MidiStop() override {
+        if (FOpen) Mix_HaltMusic();
+    }
+
+    void MidiFree() override {
+        if (!FSong) return;
+        Mix_FreeMusic(FSong);  // halts it first
+        FSong = nullptr;
+        FSongBytes.clear();
+    }
+
+    // A file that cannot be played still cuts the sound before it off.
+    void WavePlay(const std::string& nativePath, bool loop) override {
+        FreeWave();
+        std::vector<uint8_t> bytes;
+        if (!FOpen || !Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes)) return;
+        FWave = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+        if (!FWave) {
+            Report(nativePath, std::string("not played, ") + Mix_GetError());
+            return;
+        }
+        Mix_PlayChannel(kWaveChannel, FWave, loop ? -1 : 0);
+    }
+
+    void WaveStop() override { FreeWave(); }
+
+    void Beep() override {
+        if (FBeep) Mix_PlayChannel(kBeepChannel, FBeep, 0);
+    }
+
+private:
+    // Halting waits for the mixer to let go of the chunk, so it can be freed.
+    void FreeWave() {
+        if (!FWave) return;
+        Mix_HaltChannel(kWaveChannel);
+        Mix_FreeChunk(FWave);
+        FWave = nullptr;
+    }
+
+    // Reads the file and checks its structure; false, with a line on standard error, when
+    // it cannot be played.
+    bool Read(const std::string& path, size_t maxBytes,
+              std::string (*check)(const uint8_t*, size_t), std::vector<uint8_t>& bytes) {
+        try {
+            bytes = ReadFileBytes(path, maxBytes);
+        } catch (const Exception& error) {
+            Report(path, error.what());
+            return false;
+        }
+        const std::string why = check(bytes.data(), bytes.size());
+        if (why.empty()) return true;
+        Report(path, "not played, " + why);
+        bytes.clear();
+        return false;
+    }
+
+    // Each file's trouble is told once, not at every battle hit.
+    void Report(const std::string& path, const std::string& what) {
+        if (!FReported.insert(path + '\n' + what).second) return;
+        const std::string line =
+            what.compare(0, path.size(), path) == 0 ? what : path + ": " + what;
+        std::fprintf(stderr, "zanbolo: %s; playing silence\n", line.c_str());
+    }
+
+    bool FOpen = false;
+    Mix_Music* FSong = nullptr;
+    std::vector<uint8_t> FSongBytes;
+    Mix_Chunk* FWave = nullptr;
+    Mix_Chunk* FBeep = nullptr;
+    std::set<std::string> FReported;
 };
+
 }  // namespace
 
 std::unique_ptr<TAudioBackend> CreateSdlAudio() { return std::make_unique<TSdlAudio>(); }

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../SoundFileMaker.h"
+#include "Files.h"
+#include "SoundFiles.h"
+
+using namespace sound_maker;
+
+namespace {
+
+std::string Check(std::string (*check)(const uint8_t*, size_t), const std::string& file) {
+    return check(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+}
+
+struct TCase {
+    const char* Name;
+    std::string File;
+    const char* Why;  // a piece of the reason given
+};
+
+// A wave file from its chunks, with the RIFF size they need.
+std::string Riff(const std::string& chunks) {
+    return "RIFF" + Le(4 + chunks.size(), 4) + "WAVE" + chunks;
+}
+std::string Chunk(const char* tag, const std::string& body) {
+    return tag + Le(body.size(), 4) + body;
+}
+std::string Fmt(int channels, int rate, int block) {
+    return Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * block, 4) + Le(block, 2) +
+           Le(16, 2);
+}
+
+TEST(SoundFiles, WaveFilesThatTellTheirOwnSizeWrongAreRefused) {
+    const std::string good = Tone(0.01, 440, 0.5);
+    const std::string fmt = Chunk("fmt ", Fmt(1, 22050, 2));
+    const std::string data = Chunk("data", std::string(100, '\x10'));
+    const TCase cases[] = {
+        {"empty", "", "not a RIFF WAVE"},
+        {"another RIFF kind", "RIFF" + Le(4, 4) + "AVI ", "not a RIFF WAVE"},
+        {"RIFF size 0", "RIFF" + Le(0, 4) + good.substr(8), "RIFF size is 0"},
+        {"RIFF size huge", "RIFF" + Le(0xFFFFFFF0, 4) + good.substr(8), "the file holds"},
+        {"RIFF size one past", "RIFF" + Le(good.size() - 7, 4) + good.substr(8), "the file holds"},
+        {"fmt under 16", Riff(Chunk("fmt ", Fmt(1, 22050, 2).substr(0, 14)) + data), "at least 16"},
+        {"no channels", Riff(Chunk("fmt ", Fmt(0, 22050, 2)) + data), "no channels"},
+        {"rate 0", Riff(Chunk("fmt ", Fmt(1, 0, 2)) + data), "sample rate is 0"},
+        {"block 0", Riff(Chunk("fmt ", Fmt(1, 22050, 0)) + data), "block size is 0"},
+        {"data past end", Riff(fmt + "data" + Le(0x7FFFFFFF, 4) + std::string(100, '\0')),
+         "'data' chunk says"},
+        {"no fmt", Riff(data), "no fmt chunk"},
+        {"no data", Riff(fmt), "no data chunk"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_NE(Check(CheckWaveFile, c.File).find(c.Why), std::string::npos)
+            << c.Name << ": " << Check(CheckWaveFile, c.File);
+    }
+}
+
+TEST(SoundFiles, WaveFilesWithOtherChunksOddSizesAndTrailingBytesPass) {
+    EXPECT_EQ(Check(CheckWaveFile, Tone(0.01, 440, 0.5)), "");
+    const std::string fmt = Chunk("fmt ", Fmt(1, 22050, 2));
+    // An odd-sized chunk is padded to an even length; the last one may lack its pad byte.
+    EXPECT_EQ(Check(CheckWaveFile, Riff(Chunk("LIST", "abc") + std::string(1, '\0') + fmt +
+                                        Chunk("data", std::string(3, '\x10')))),
+              "");
+    // Bytes after the RIFF chunk are not part of it.
+    EXPECT_EQ(Check(CheckWaveFile, Riff(fmt + Chunk("data", "ab")) + "junk"), "");
+}
+
+TEST(SoundFiles, MidiFilesThatCouldHangTheSynthesiserAreRefused) {
+    const std::string notes = Notes(2, 240);
+    const TCase cases[] = {
+        {"empty", "", "empty"},
+        {"not MIDI", "RIFF1234RMID", "not a standard MIDI file"},
+        {"header cut", Header(0, 1).substr(0, 10), "runs past the end"},
+        {"header length 8", Header(0, 1, 480, 8) + Track(notes + EndOfTrack), "6 are expected"},
+        {"format 3", Header(3, 1) + Track(notes + EndOfTrack), "format 3"},
+        {"zero tracks", Header(1, 0), "no tracks"},
+        {"division 0", Header(0, 1, 0) + Track(notes + EndOfTrack), "division is 0"},
+        {"SMPTE", Header(0, 1, 0xE728) + Track(notes + EndOfTrack), "SMPTE"},
+        {"more tracks than present", Header(1, 3) + Track(notes + EndOfTrack), "the file holds 1"},
+        {"track past the end", Header(0, 1) + "MTrk" + Be(100000, 4) + notes + EndOfTrack, "only"},
+        {"other chunk",
+         Header(1, 2) + "XFIH" + Be(2, 4) + "ab" + Track(notes + EndOfTrack) +
+             Track(notes + EndOfTrack),
+         "'XFIH' chunk"},
+        {"five-byte number",
+         Header(0, 1) + Track("\x81\x81\x81\x81\x01\x90\x3C\x40" + notes + EndOfTrack),
+         "more than four bytes"},
+        {"no end of track", Header(0, 1) + Track(notes), "no end-of-track"},
+        {"event cut", Header(0, 1) + Track(notes + B("\x00\x90\x3C")), "past the end of the track"},
+        {"meta cut", Header(0, 1) + Track(notes + B("\x00\xFF\x51\x03\x07")),
+         "past the end of the track"},
+        {"sysex cut", Header(0, 1) + Track(notes + B("\x00\xF0\x7F\x01")),
+         "past the end of the track"},
+        {"data before status", Header(0, 1) + Track(B("\x00\x3C\x40") + EndOfTrack),
+         "before any status"},
+        {"system status", Header(0, 1) + Track(B("\x00\xF1\x00") + EndOfTrack), "0xF1"},
+        {"no time",
+         Header(1, 2) + Track(EndOfTrack) +
+             Track(B("\x00\x90\x3C\x40\x00\x80\x3C\x00") + EndOfTrack),
+         "lasts no time"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_NE(Check(CheckMidiFile, c.File).find(c.Why), std::string::npos)
+            << c.Name << ": " << Check(CheckMidiFile, c.File);
+    }
+}
+
+TEST(SoundFiles, WellFormedMidiFilesPass) {
+    // Running status, a conductor track that ends at once, a rest at the end, trailing
+    // bytes after the last track, and everything after an end-of-track are all fine.
+    const std::string runningStatus = B("\x00\x90\x3C\x40\x60\x3C\x00\x00\x3E\x40\x60\x3E\x00");
+    const std::string tempo = B("\x00\xFF\x51\x03\x07\xA1\x20");
+    EXPECT_EQ(Check(CheckMidiFile, Song(4, 120)), "");
+    EXPECT_EQ(Check(CheckMidiFile, Song(0, 0, 480)), "");
+    EXPECT_EQ(Check(CheckMidiFile, Header(1, 2) + Track(tempo + EndOfTrack) +
+                                       Track(runningStatus + EndOfTrack) + "trailing"),
+              "");
+    EXPECT_EQ(Check(CheckMidiFile, Header(0, 1) + Track(Notes(2, 60) + EndOfTrack + "\x99")), "");
+}
+
+TEST(SoundFiles, TheDemoDataPasses) {
+    const std::filesystem::path dat = std::filesystem::path(ZANBOLO_SOURCE_DIR) / "dat";
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dat)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".mid" && ext != ".wav") continue;
+        const std::vector<uint8_t> bytes = ReadFileBytes(entry.path().string(), 1u << 26);
+        const std::string why = ext == ".mid" ? CheckMidiFile(bytes.data(), bytes.size())
+                                              : CheckWaveFile(bytes.data(), bytes.size());
+        EXPECT_EQ(why, "") << entry.path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
