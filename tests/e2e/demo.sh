@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The bundled demo, played from the first page to #end on the headless backend.
+#   demo.sh BUILD_DIR SOURCE_DIR
+#
+# 1. dat/ is exactly what tools/gen-assets makes (so the committed data can be remade).
+# 2. Every file the story or the game names is in dat/.
+# 3. A replay with a fixed seed wins all five battles and reaches every page and #end,
+#    with no error. The key script is found by replaying: each arrow key answers the
+#    opponent's hand seen at the tick before, so the only points lost are the opponent's
+#    own moves. Replays are deterministic and earlier events never depend on later keys,
+#    so the script is replayed and refined until it no longer changes.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+replay="$build/zanbolo-replay"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "-- the committed data is what the generator makes"
+/usr/bin/python3 "$source/tools/gen-assets/gen_assets.py" "$work/dat" >/dev/null
+diff -r "$work/dat" "$source/dat"
+
+[ -x "$replay" ] || { echo "error: $replay is not built" >&2; exit 1; }
+
+echo "-- the replay"
+cd "$source"
+/usr/bin/python3 - "$replay" "$work" <<'EOF'
+import json
+import os
+import subprocess
+import sys
+
+replay, work = sys.argv[1], sys.argv[2]
+SEED = 7
+PAGE_TURN_MS = 250    # Enter, all along; the game ignores it during a battle
+TICK_MS = 50
+LIMIT_MS = 900_000
+HANDS = ("rock", "scissors", "paper")
+KEYS = ("Left", "Down", "Right")   # the keys of those hands
+COUNTER = (2, 0, 1)                # the hand that beats rock, scissors, paper
+OPPONENTS = ("Oskaret", "Dalvoun", "Ismerth", "Kaprel", "Bruvenna")
+IMAGE = {"Bruvenna": "猫"}
+
+
+def fail(message):
+    print(f"error: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def story():
+    """(text lines, named files, opponents) of dat/story.txt, read as the game stores it."""
+    with open("dat/story.txt", "rb") as source:
+        raw = source.read()
+    if b"\r\n" not in raw or raw.count(b"\n") != raw.count(b"\r\n"):
+        fail("dat/story.txt must have CR LF line ends")
+    lines = raw.decode("cp932").split("\r\n")[:-1]
+    texts, files, battles = [], set(), []
+    for line in lines[:-1]:   # the last line only closes the script
+        statement = line.split("//", 1)[0]
+        words = statement.replace("\u3000", " ").split()
+        if not words or statement.startswith("@"):
+            continue
+        command = words[0].lower()
+        if command in ("#midi", "#wave") and len(words) > 1:
+            files.add(words[1])
+        elif command == "#chara" and len(words) > 1:
+            files.add(words[1] + ".bmp")
+        elif command == "#battle":
+            battles.append(words[1])
+        elif command not in ("#midi", "#wave", "#chara", "#goto", "#end"):
+            texts.append(statement)
+    return texts, files, battles
+
+
+def play(keys, name, until=LIMIT_MS):
+    path = os.path.join(work, name)
+    with open(path, "w") as out:
+        out.write("# page turns and arrow keys, found by replaying\n")
+        for time, key in sorted(keys):
+            out.write(f"{time} {key}\n")
+    run = subprocess.run([replay, "--seed", str(SEED), "--keys", path, "--until", str(until)],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        fail(f"zanbolo-replay exited with {run.returncode}: {run.stderr.strip()}")
+    return [json.loads(line) for line in run.stdout.splitlines() if line.strip()]
+
+
+def arrow_keys(events):
+    """Arrow keys on every tick of every battle of a replay, each answering the opponent's
+    hand as it was at the last judgement before it."""
+    keys, battle_start, seen = [], None, 0
+    for event in events + [{"t": LIMIT_MS, "ev": "end"}]:
+        kind, now = event["ev"], event["t"]
+        if battle_start is not None:
+            # Press on every tick up to this event, with what was seen before it.
+            while battle_start < now:
+                keys.append((battle_start, KEYS[COUNTER[seen]]))
+                battle_start += TICK_MS
+        if kind == "battle":
+            battle_start, seen = now + 5, 0   # opponents start on rock
+        elif kind in ("win", "lose", "end"):
+            battle_start = None
+        elif kind == "judge":
+            seen = HANDS.index(event["enemy"])
+    return keys
+
+
+texts, named, battles = story()
+fixed = {"back.bmp", "gameover.bmp", "dun.wav", "kin.wav", "zurl.wav", "break.wav", "weak.wav"}
+for side in ["左"] + [IMAGE.get(name, "右") for name in battles]:
+    fixed |= {side + word + ".bmp" for word in ("グー", "チョキ", "パー")}
+missing = sorted(name for name in named | fixed if not os.path.isfile(os.path.join("dat", name)))
+if missing:
+    fail("missing in dat/: " + ", ".join(missing))
+if sorted(set(battles)) != sorted(OPPONENTS):
+    fail(f"the story should fight each of the five opponents once, it fights {battles}")
+
+turns = [(t, "Return") for t in range(500, LIMIT_MS, PAGE_TURN_MS)]
+keys, events = [], []
+for attempt in range(1, 80):
+    events = play(turns + keys, f"keys-{attempt}.txt")
+    better = arrow_keys(events)
+    if better == keys:
+        break
+    keys = better
+else:
+    fail("the key script did not settle")
+print(f"key script settled after {attempt} replays: {len(keys)} arrow keys")
+
+kinds = [event["ev"] for event in events]
+errors = [event for event in events if event["ev"] == "error"]
+if errors:
+    fail(f"the game reported errors: {errors}")
+for bad in ("lose", "beep"):
+    if bad in kinds:
+        fail(f"unexpected '{bad}' event: {events[kinds.index(bad)]}")
+fought = [event["enemy"] for event in events if event["ev"] == "battle"]
+if fought != battles:
+    fail(f"battles {fought}, expected {battles}")
+if kinds.count("win") != len(battles):
+    fail(f"{kinds.count('win')} battles won of {len(battles)}")
+if kinds[-1] != "exit":
+    fail(f"the story did not reach #end; last event: {events[-1]}")
+shown = {line for event in events if event["ev"] == "page" for line in event["lines"]}
+unseen = [text for text in texts if text not in shown]
+if unseen:
+    fail("pages never shown: " + " / ".join(unseen))
+for event in events:
+    if event["ev"] in ("midi", "wave") and event.get("file"):
+        if not os.path.isfile(event["file"]):
+            fail(f"the game played a file that is not there: {event}")
+last = {}
+for event in events:
+    if event["ev"] == "battle":
+        last = {"enemy": event["enemy"]}
+    elif event["ev"] == "judge":
+        last["php"] = event["php"]
+    elif event["ev"] == "win":
+        print(f"  {last['enemy']} beaten at {event['t']} ms, Pemmira keeps {last['php']} of 30")
+print(f"played to the end at {events[-1]['t']} ms: {len(texts)} text lines, "
+      f"{len(battles)} battles won, {kinds.count('judge')} judgements")
+
+# Without a single arrow key the first opponent wins, and the game stops there.
+events = play(turns, "no-arrows.txt", until=300_000)
+kinds = [event["ev"] for event in events]
+if "lose" not in kinds:
+    fail("a player who never chooses a hand should lose the first battle")
+after = kinds[kinds.index("lose") + 1:]
+if any(kind in ("page", "judge", "battle", "win") for kind in after):
+    fail(f"the game went on after the lost battle: {after[:5]}")
+print(f"without arrow keys the first battle is lost at {events[kinds.index('lose')]['t']} ms")
+EOF
