@@ -71,26 +71,26 @@ void FreeBitmaps() {
 }
 
 void DrawScreen() {
+    ComposeFrame();
+    Bitmaps[kFrame]->Present(*FormMain->PntMain);
+}
+
+void ComposeFrame() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
     FillRect(frame, BackColor(), 0, 0, frame.Width(), frame.Height());
     Bitmaps[kBack]->DrawTo(frame, kAreaLeft, 0);
     Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
     Bitmaps[kText]->DrawTo(frame, kAreaLeft, kAreaHeight);
     if (BattleActive) DrawBattle();
-    frame.Present(*FormMain->PntMain);
 }
 
 void DrawBattle() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
     // The picture area darkens to a third; the text window and the margins stay.
+    // One checked run per row, divided byte by byte (blue, green and red alike).
     for (int y = 0; y < kAreaHeight; ++y) {
-        const TPixelRow row = frame.Pixels[y];
-        for (int x = kAreaLeft; x < kAreaLeft + kAreaWidth; ++x) {
-            TPixel& p = row[x];
-            p.Blue /= 3;
-            p.Green /= 3;
-            p.Red /= 3;
-        }
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(frame.Pixels[y].Run(kAreaLeft, kAreaWidth));
+        for (int i = 0; i < 3 * kAreaWidth; ++i) bytes[i] /= 3;
     }
     frame.SetTextFont(30, {fsBold, fsItalic}, TextColor());
     frame.WriteText(80, 15, Enemy.Name);

@@ -1,0 +1,80 @@
+// One battle frame as the game composes it every tick (everything of DrawScreen but showing
+// it), against a memcpy of the 600,000-byte frame measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "../tests/TempDir.h"
+#include "../tests/game/FixtureDat.h"
+#include "Application.h"
+#include "Random.h"
+#include "UnitBattle.h"
+#include "UnitBmp.h"
+#include "UnitForm.h"
+#include "headless/HeadlessSystem.h"
+
+namespace {
+
+constexpr size_t kFrameBytes = 500 * 400 * 3;
+double gMemcpyNs = 0;
+double gFrameNs = 0;
+
+void Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kFrameBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A game on generated pictures, in the middle of a battle with both hands shaking.
+void BattleFrame(benchmark::State& state) {
+    TTempDir dir;
+    fixture::WriteDat(dir.Path(), "#battle Oskaret\nオスカレ「さあ、勝負だ！」\n←グー　↓チョキ　→パー\n// end\n");
+    const auto oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    UseHeadlessBackends();
+    SetRandomSeed(1);
+    Application.Initialize();
+    Application.CreateForm(FormMain);
+    for (auto _ : state) {
+        PlayerShake = EnemyShake = 50;
+        ComposeFrame();
+        benchmark::ClobberMemory();
+    }
+    Application.ResetForTests();
+    std::filesystem::current_path(oldDir);
+}
+
+BENCHMARK(Memcpy);
+BENCHMARK(BattleFrame);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.benchmark_name() == "Memcpy") gMemcpyNs = run.GetAdjustedRealTime();
+            if (run.benchmark_name() == "BattleFrame") gFrameNs = run.GetAdjustedRealTime();
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (gMemcpyNs > 0 && gFrameNs > 0) {
+        std::printf("Battle frame (DrawScreen without showing it) / memcpy of the frame: %.2f\n",
+                    gFrameNs / gMemcpyNs);
+        std::printf("Battle frame share of the 50 ms tick: %.3f %%\n", gFrameNs / 50e6 * 100);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
