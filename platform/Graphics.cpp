@@ -20,6 +20,13 @@ TRect Intersect(const TRect& a, const TRect& b) {
 
 int StrideFor(int width) { return (width * 3 + 3) & ~3; }
 
+void CheckSize(int width, int height) {
+    if (width < 0 || height < 0 || width > TBitmap::MaxSide || height > TBitmap::MaxSide ||
+        int64_t(width) * height > TBitmap::MaxPixels)
+        throw EInvalidGraphic("A picture of " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels is too large");
+}
+
 // Canvas coordinates to target coordinates. Pictures are far smaller than 2^30 pixels, so
 // saturating there keeps every later +1 or difference inside int.
 int Shift(int value, int origin) {
@@ -70,7 +77,12 @@ const media::TTextImage& RenderCached(const std::string& text, const TFont& font
     style.Italic = font.Style.Contains(fsItalic);
     style.Underline = font.Style.Contains(fsUnderline);
     style.StrikeOut = font.Style.Contains(fsStrikeOut);
-    media::TTextImage image = media::RenderText(Cp932ToUtf8(text), style);
+    media::TTextImage image;
+    try {
+        image = media::RenderText(Cp932ToUtf8(text), style);
+    } catch (const std::runtime_error& error) {
+        throw Exception(std::string("Cannot draw text: ") + error.what());
+    }
     if (cache.size() >= TextCacheLimit) cache.clear();
     return cache.emplace(std::move(key), std::move(image)).first->second;
 }
@@ -173,10 +185,7 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::SetSize(int width, int height) {
     if (width == FWidth && height == FHeight) return;
-    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide ||
-        int64_t(width) * height > MaxPixels)
-        throw EInvalidGraphic("A picture of " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels is too large");
+    CheckSize(width, height);
     const int stride = StrideFor(width);
     std::vector<uint8_t> data(size_t(stride) * height, 0);
     const size_t keep = size_t(std::min(width, FWidth)) * 3;
@@ -214,10 +223,7 @@ void TBitmap::Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFo
 
 void TBitmap::SetPixels(int width, int height, const uint8_t* bgr, int stride,
                         TPixelFormat format) {
-    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide ||
-        int64_t(width) * height > MaxPixels)
-        throw EInvalidGraphic("A picture of " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels is too large");
+    CheckSize(width, height);
     const int ownStride = StrideFor(width);
     std::vector<uint8_t> data(size_t(ownStride) * height, 0);
     for (int y = 0; y < height; ++y)
