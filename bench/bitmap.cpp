@@ -126,7 +126,7 @@ public:
         for (const auto& [name, label] : order) {
             const auto found = Times.find(name);
             if (found != Times.end())
-                std::printf("  %-52s %6.2f\n", label, found->second / base->second);
+                std::printf("  %-58s %6.2f\n", label, found->second / base->second);
         }
     }
 

@@ -12,20 +12,20 @@ bool EndsWith(const std::string& name, const std::string& suffix) {
 
 }  // namespace
 
-void TPixelRow::ThrowColumn(int x) const {
+void TPixelRow::ThrowColumn(int x, int width) {
     throw ERangeError("Pixel column " + std::to_string(x) + " is outside a row of " +
-                      std::to_string(FWidth) + " pixels");
+                      std::to_string(width) + " pixels");
 }
 
-void TPixelRow::ThrowRun(int first, int count) const {
+void TPixelRow::ThrowRun(int first, int count, int width) {
     throw ERangeError("Pixels " + std::to_string(first) + " to " +
                       std::to_string(int64_t(first) + count - 1) + " are outside a row of " +
-                      std::to_string(FWidth) + " pixels");
+                      std::to_string(width) + " pixels");
 }
 
-void TPixelTable::ThrowRow(int y) const {
+void TPixelTable::ThrowRow(int y, size_t rows) {
     throw ERangeError("Pixel row " + std::to_string(y) + " is outside a picture of " +
-                      std::to_string(FRows.size()) + " rows");
+                      std::to_string(rows) + " rows");
 }
 
 TMivoBitmap::TMivoBitmap() { SetTextFont(20, {fsBold}, clBlack); }

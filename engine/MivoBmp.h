@@ -25,20 +25,21 @@ class TPixelRow {
 public:
     TPixelRow(TPixel* first, int width) : FFirst(first), FWidth(width) {}
     TPixel& operator[](int x) const {
-        if (x < 0 || x >= FWidth) ThrowColumn(x);
+        if (x < 0 || x >= FWidth) ThrowColumn(x, FWidth);
         return FFirst[x];
     }
     // The pixels first .. first + count - 1 as one run, checked once: loops over a run
     // need no check per pixel and can work on many bytes at a time.
     TPixel* Run(int first, int count) const {
-        if (first < 0 || count < 0 || count > FWidth - first) ThrowRun(first, count);
+        if (first < 0 || count < 0 || count > FWidth - first) ThrowRun(first, count, FWidth);
         return FFirst + first;
     }
     int Width() const { return FWidth; }
 
 private:
-    [[noreturn]] void ThrowColumn(int x) const;
-    [[noreturn]] void ThrowRun(int first, int count) const;
+    // Static, so that the row's own fields need not be reloaded after every byte written.
+    [[noreturn]] static void ThrowColumn(int x, int width);
+    [[noreturn]] static void ThrowRun(int first, int count, int width);
     TPixel* FFirst;
     int FWidth;
 };
@@ -48,14 +49,14 @@ private:
 class TPixelTable {
 public:
     TPixelRow operator[](int y) const {
-        if (y < 0 || y >= int(FRows.size())) ThrowRow(y);
+        if (y < 0 || y >= int(FRows.size())) ThrowRow(y, FRows.size());
         return TPixelRow(FRows[y], FWidth);
     }
     int Length() const { return int(FRows.size()); }
 
 private:
     friend class TMivoBitmap;
-    [[noreturn]] void ThrowRow(int y) const;
+    [[noreturn]] static void ThrowRow(int y, size_t rows);
     std::vector<TPixel*> FRows;
     int FWidth = 0;
 };
