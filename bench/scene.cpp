@@ -34,7 +34,8 @@ void Memcpy(benchmark::State& state) {
 // A game on generated pictures, in the middle of a battle with both hands shaking.
 void BattleFrame(benchmark::State& state) {
     TTempDir dir;
-    fixture::WriteDat(dir.Path(), "#battle Oskaret\nオスカレ「さあ、勝負だ！」\n←グー　↓チョキ　→パー\n// end\n");
+    fixture::WriteDat(
+        dir.Path(), "#battle Oskaret\nオスカレ「さあ、勝負だ！」\n←グー　↓チョキ　→パー\n// end\n");
     const auto oldDir = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     UseHeadlessBackends();

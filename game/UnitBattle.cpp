@@ -29,16 +29,16 @@ namespace {
 struct TOpponent {
     const char* Name;
     int32_t MinWait, MaxWait, ReadRate, KeepRate;
-    const char* ImageName;   // Shift-JIS
+    const char* ImageName;  // Shift-JIS
 };
 
-const char* const kRight = "\x89\x45";   // 右
-const char* const kCat = "\x94\x4C";     // 猫
+const char* const kRight = "\x89\x45";  // 右
+const char* const kCat = "\x94\x4C";    // 猫
 
 // Compared with the script's name in this order.
 const TOpponent kOpponents[] = {
-    {"Oskaret", 10, 30, 50, 80, kRight},  {"Dalvoun", 5, 5, 20, 100, kRight},
-    {"Ismerth", 10, 20, 80, 0, kRight},   {"Kaprel", 15, 20, 100, 0, kRight},
+    {"Oskaret", 10, 30, 50, 80, kRight}, {"Dalvoun", 5, 5, 20, 100, kRight},
+    {"Ismerth", 10, 20, 80, 0, kRight},  {"Kaprel", 15, 20, 100, 0, kRight},
     {"Bruvenna", 5, 25, 60, 0, kCat},
 };
 
@@ -94,9 +94,7 @@ void SetEnemy(const std::string& Name, int32_t MinWait, int32_t MaxWait, int32_t
     LoadEnemyHands(ImageName);
 }
 
-void ResetEnemyWait() {
-    EnemyWait = Enemy.MinWait + Random(Enemy.MaxWait - Enemy.MinWait + 1);
-}
+void ResetEnemyWait() { EnemyWait = Enemy.MinWait + Random(Enemy.MaxWait - Enemy.MinWait + 1); }
 
 void EnemyThink() {
     --EnemyWait;

@@ -9,21 +9,21 @@
 
 // One fighter. The last four fields drive the opponent; the player's stay 0.
 struct TBattler {
-    std::string Name;    // Shift-JIS bytes, drawn above the fighter
+    std::string Name;  // Shift-JIS bytes, drawn above the fighter
     int32_t HP = 0;
-    uint8_t Hand = 0;    // 0 rock, 1 scissors, 2 paper
-    int32_t MinWait = 0;    // fewest ticks between two moves
-    int32_t MaxWait = 0;    // most ticks between two moves
-    int32_t ReadRate = 0;   // percent chance that a move beats the player's current hand
-    int32_t KeepRate = 0;   // percent chance that an unread move keeps the current hand
+    uint8_t Hand = 0;      // 0 rock, 1 scissors, 2 paper
+    int32_t MinWait = 0;   // fewest ticks between two moves
+    int32_t MaxWait = 0;   // most ticks between two moves
+    int32_t ReadRate = 0;  // percent chance that a move beats the player's current hand
+    int32_t KeepRate = 0;  // percent chance that an unread move keeps the current hand
 };
 
 extern TBattler Player;
 extern TBattler Enemy;
 extern bool BattleActive;
-extern bool JudgeNow;       // a hand was chosen since the last judgement
-extern int32_t EnemyWait;   // ticks left until the opponent's next move
-extern int32_t PlayerShake; // jitter amplitudes of the two hand pictures, in pixels
+extern bool JudgeNow;        // a hand was chosen since the last judgement
+extern int32_t EnemyWait;    // ticks left until the opponent's next move
+extern int32_t PlayerShake;  // jitter amplitudes of the two hand pictures, in pixels
 extern int32_t EnemyShake;
 
 // Outcome seen from the player: 0 the player wins, 1 draw, 2 the player loses.

@@ -19,11 +19,11 @@ enum : int {
     kEnemyHands = 7,
 };
 
-const char* const kLeft = "\x8D\xB6";   // 左, the player's side
+const char* const kLeft = "\x8D\xB6";  // 左, the player's side
 
 const int kFrameWidth = 500;
 const int kFrameHeight = 400;
-const int kAreaLeft = 100;    // the picture area: columns 100..399, rows 0..299
+const int kAreaLeft = 100;  // the picture area: columns 100..399, rows 0..299
 const int kAreaWidth = 300;
 const int kAreaHeight = 300;
 const int kTextHeight = 100;

@@ -15,8 +15,8 @@ extern TMivoBitmap* Bitmaps[kBitmapCount];
 
 void CreateBitmaps();
 void FreeBitmaps();   // also safe on slots that were never filled
-void DrawScreen();     // ComposeFrame, then shows the frame in the play area
-void ComposeFrame();   // the whole frame in slot 0
+void DrawScreen();    // ComposeFrame, then shows the frame in the play area
+void ComposeFrame();  // the whole frame in slot 0
 void DrawBattle();
 void ShowPage(const TStringDynArray& Lines);
 void CmdChara(const TStringDynArray& Words);

@@ -17,7 +17,7 @@ extern TMivoMidi* Midi;
 extern TMivoWave* Wave;
 extern TMivoTimer* Timer;
 extern TMivoScript* Script;
-extern bool GameOver;   // a battle was lost; no key counts any more
+extern bool GameOver;  // a battle was lost; no key counts any more
 
 void InitGame(TMivoForm* Form);
 // Frees whatever InitGame created, also after an InitGame that stopped half-way.

@@ -64,10 +64,17 @@ void TFormMain::FormKeyDown(TObject* /*Sender*/, uint16_t& Key, TShiftState /*Sh
     if (BattleActive) {
         // Enter does nothing in a battle: the page that started it stays until it is won.
         switch (Key) {
-            case VK_LEFT: SetPlayerHand(0); break;
-            case VK_DOWN: SetPlayerHand(1); break;
-            case VK_RIGHT: SetPlayerHand(2); break;
-            default: break;
+            case VK_LEFT:
+                SetPlayerHand(0);  // rock
+                break;
+            case VK_DOWN:
+                SetPlayerHand(1);  // scissors
+                break;
+            case VK_RIGHT:
+                SetPlayerHand(2);  // paper
+                break;
+            default:
+                break;
         }
     } else if (Key == VK_RETURN) {
         Script->Advance();

@@ -4,8 +4,8 @@
 //   zanbolo-replay [--seed N] [--keys FILE] [--until MS] [--frames DIR --frame-at MS[,MS...]]
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -27,7 +27,7 @@ const uint32_t kDefaultLimitMs = 10 * 60 * 1000;
 
 struct TScriptedKey {
     uint32_t Time = 0;
-    std::string Name;   // a key name, or "close"
+    std::string Name;  // a key name, or "close"
 };
 
 struct TOptions {
@@ -71,7 +71,7 @@ std::vector<TScriptedKey> ReadKeys(const std::string& path) {
         line = line.substr(0, line.find('#'));
         std::istringstream words(line);
         std::string time, name, extra;
-        if (!(words >> time)) continue;   // blank or comment only
+        if (!(words >> time)) continue;  // blank or comment only
         TScriptedKey key;
         if (!ParseNumber(time, key.Time)) Fail(where + "'" + time + "' is not a time in ms");
         if (!(words >> name)) Fail(where + "a key name is missing after the time");
@@ -170,11 +170,21 @@ private:
         std::string out = "\"";
         for (unsigned char c : utf8) {
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
                 default:
                     if (c < 0x20) {
                         char buf[8];
@@ -202,7 +212,11 @@ std::string GameTextToUtf8(const std::string& sjis) {
 bool IsUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = text[i];
-        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const size_t length = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (size_t k = 1; k < length; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
@@ -287,8 +301,8 @@ int main(int argc, char** argv) {
             case Kind::Beep:
                 out.Begin(now(), "beep").End();
                 break;
-            case Kind::MidiLoad:   // part of a play
-            case Kind::MidiFree:   // part of the end
+            case Kind::MidiLoad:  // part of a play
+            case Kind::MidiFree:  // part of the end
                 break;
         }
     };

@@ -45,7 +45,7 @@ TEST_F(BattleRules, ResultTableAndCounterHand) {
     for (int p = 0; p < 3; ++p) {
         for (int e = 0; e < 3; ++e) EXPECT_EQ(ResultTable[p][e], expected[p][e]) << p << "," << e;
     }
-    const uint8_t counter[3] = {2, 0, 1};   // paper beats rock, rock scissors, scissors paper
+    const uint8_t counter[3] = {2, 0, 1};  // paper beats rock, rock scissors, scissors paper
     for (int h = 0; h < 3; ++h) {
         EXPECT_EQ(CounterHand[h], counter[h]);
         EXPECT_EQ(ResultTable[CounterHand[h]][h], 0) << "the counter hand wins against " << h;
@@ -128,14 +128,14 @@ TEST_F(BattleRules, MixedRatesFollowTheirRolls) {
 TEST_F(BattleRules, TheCountdownGivesTheTicksBetweenMoves) {
     struct Case {
         int32_t startWait;
-        int32_t wait;   // MinWait = MaxWait
+        int32_t wait;  // MinWait = MaxWait
         std::vector<int> moveTicks;
     };
     const Case cases[] = {
-        {0, 5, {1, 6, 11}},   // the first battle of a run: a move on its first tick
+        {0, 5, {1, 6, 11}},  // the first battle of a run: a move on its first tick
         {5, 5, {5, 10, 15}},
         {1, 1, {1, 2, 3}},
-        {3, 0, {3, 4, 5}},    // a countdown of 0 moves again on the next tick
+        {3, 0, {3, 4, 5}},  // a countdown of 0 moves again on the next tick
     };
     for (const Case& c : cases) {
         ResetBattleState();

@@ -31,7 +31,7 @@ TEST_F(GameTest, EveryOpponentHasItsRow) {
         {"Bruvenna", 5, 25, 60, 0, fixture::kCatHand},
     };
     StartGame(kPlainStory);
-    int32_t prevMin = 0, prevMax = 0;   // before the first battle
+    int32_t prevMin = 0, prevMax = 0;  // before the first battle
     for (const Row& r : rows) {
         CmdBattle({"#battle", r.name, "extra words are ignored"});
         EXPECT_EQ(Enemy.Name, r.name);
@@ -53,7 +53,7 @@ TEST_F(GameTest, EveryOpponentHasItsRow) {
         EXPECT_TRUE(BattleActive);
         EXPECT_FALSE(JudgeNow);
         EXPECT_EQ(Player.MinWait + Player.MaxWait + Player.ReadRate + Player.KeepRate, 0);
-        Player.HP = 3;   // changed in between: the next battle resets it
+        Player.HP = 3;  // changed in between: the next battle resets it
         Player.Hand = 2;
         PlayerShake = EnemyShake = 7;
         JudgeNow = true;
@@ -95,7 +95,7 @@ TEST_F(GameTest, AnUnknownOpponentIsBeatenAtTheFirstJudgement) {
 
 TEST_F(GameTest, KeysBetweenTwoTicksGiveOneJudgementWithTheLastHand) {
     StartGame("#battle Kaprel\nfight!\n// end\n");
-    MainTick();   // Kaprel's countdown starts at 0: it moves now, against rock
+    MainTick();  // Kaprel's countdown starts at 0: it moves now, against rock
     ASSERT_EQ(EventsOf(TGameEvent::Judge).size(), 1u);
     EXPECT_EQ(Enemy.Hand, 2) << "paper beats the player's rock";
     Events.clear();
@@ -109,7 +109,7 @@ TEST_F(GameTest, KeysBetweenTwoTicksGiveOneJudgementWithTheLastHand) {
     EXPECT_EQ(Enemy.HP, 29) << "scissors beats paper, one point";
     MainTick();
     EXPECT_EQ(EventsOf(TGameEvent::Judge).size(), 1u) << "no hand, no judgement";
-    Key(VK_DOWN);   // the same hand again is judged again
+    Key(VK_DOWN);  // the same hand again is judged again
     MainTick();
     EXPECT_EQ(EventsOf(TGameEvent::Judge).size(), 2u);
     EXPECT_EQ(Enemy.HP, 28);
@@ -117,7 +117,7 @@ TEST_F(GameTest, KeysBetweenTwoTicksGiveOneJudgementWithTheLastHand) {
 
 TEST_F(GameTest, TheOpponentMovesBeforeTheJudgementOfItsTick) {
     StartGame("#battle Kaprel\nfight!\n// end\n");
-    Key(VK_RIGHT);   // paper, before Kaprel's first move
+    Key(VK_RIGHT);  // paper, before Kaprel's first move
     MainTick();
     const auto judged = EventsOf(TGameEvent::Judge);
     ASSERT_EQ(judged.size(), 1u) << "two choices, one judgement";
@@ -154,7 +154,7 @@ TEST_F(GameTest, AWonBattleEndsOnceAndTheWinnerKeepsAPoint) {
 TEST_F(GameTest, ALostBattleStopsTheGame) {
     StartGame("#battle Kaprel\nfight!\n\nnever shown\n// end\n");
     int ticks = 0;
-    for (; ticks < 2000 && !GameOver; ++ticks) {   // no keys: Kaprel wins
+    for (; ticks < 2000 && !GameOver; ++ticks) {  // no keys: Kaprel wins
         ClearSounds();
         MainTick();
     }
@@ -202,7 +202,7 @@ TEST_F(GameTest, KeysOutsideABattle) {
     Key(VK_RETURN);
     ASSERT_TRUE(BattleActive);
     EXPECT_EQ(LastPage(), TStringDynArray({"three"}));
-    Key(VK_RETURN);   // Enter does nothing in a battle
+    Key(VK_RETURN);  // Enter does nothing in a battle
     Key(VK_UP);
     EXPECT_EQ(LastPage(), TStringDynArray({"three"}));
     EXPECT_FALSE(JudgeNow);
@@ -229,8 +229,9 @@ TEST_F(GameTest, EachComparisonSoundsAndCostsTheLoserAPoint) {
         Enemy.Hand = c.enemy;
         ClearSounds();
         Judge();
-        EXPECT_EQ(Sounds(), std::vector<std::string>({std::string(R"({"ev":"wave","op":"play","file":")") +
-                                                      c.sound + R"(","loop":false})"}))
+        EXPECT_EQ(Sounds(),
+                  std::vector<std::string>({std::string(R"({"ev":"wave","op":"play","file":")") +
+                                            c.sound + R"(","loop":false})"}))
             << int(c.player) << " against " << int(c.enemy);
         EXPECT_EQ(Player.HP, c.playerHP);
         EXPECT_EQ(Enemy.HP, c.enemyHP);

@@ -18,12 +18,12 @@
 namespace fixture {
 
 // Colours of the generated pictures.
-constexpr TColor kBack = RGB(120, 180, 240);        // the whole background
-constexpr TColor kKey = RGB(255, 0, 255);           // transparent parts of hands and chara
+constexpr TColor kBack = RGB(120, 180, 240);  // the whole background
+constexpr TColor kKey = RGB(255, 0, 255);     // transparent parts of hands and chara
 constexpr TColor kPlayerHand[3] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200)};
 constexpr TColor kEnemyHand[3] = {RGB(210, 210, 0), RGB(0, 210, 210), RGB(210, 0, 210)};
 constexpr TColor kCatHand[3] = {RGB(90, 60, 30), RGB(60, 90, 30), RGB(30, 60, 90)};
-constexpr TColor kChara = RGB(20, 120, 20);         // the chara's body
+constexpr TColor kChara = RGB(20, 120, 20);  // the chara's body
 constexpr TColor kGameOver = RGB(100, 0, 0);
 constexpr int kHandSize = 100;
 // A hand picture is its colour inside, the key colour on a 10-pixel border.
@@ -47,7 +47,7 @@ inline std::string Bmp24(int width, int height, const std::function<TColor(int, 
     out[28] = 24;
     put32(34, dataSize);
     for (int y = 0; y < height; ++y) {
-        const size_t row = 54 + size_t(height - 1 - y) * stride;   // bottom-up
+        const size_t row = 54 + size_t(height - 1 - y) * stride;  // bottom-up
         for (int x = 0; x < width; ++x) {
             const TColor c = pixel(x, y);
             out[row + 3 * x] = char(GetBValue(c));

@@ -36,11 +36,13 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string Replay(const fs::path& fixture) {
     TTempDir dir;
     fixture::WriteDat(dir.Path(), ReadText(fixture / "story.txt"));
-    if (fs::exists(fixture / "keys.txt")) fs::copy_file(fixture / "keys.txt", fs::path(dir.Path()) / "keys.txt");
+    if (fs::exists(fixture / "keys.txt"))
+        fs::copy_file(fixture / "keys.txt", fs::path(dir.Path()) / "keys.txt");
     std::string args = ReadText(fixture / "args");
     args.erase(args.find_last_not_of("\n") + 1);
-    const std::string command = "cd '" + dir.Path() + "' && '" ZANBOLO_BINARY_DIR "/zanbolo-replay' " +
-                                args + " 2>/dev/null";
+    const std::string command = "cd '" + dir.Path() +
+                                "' && '" ZANBOLO_BINARY_DIR "/zanbolo-replay' " + args +
+                                " 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];

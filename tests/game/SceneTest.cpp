@@ -1,6 +1,5 @@
 // The composed frame as the window shows it, read back from the headless backend.
 #include <gtest/gtest.h>
-
 #include <png.h>
 
 #include <cstdlib>
@@ -15,9 +14,7 @@ const TColor kBlack = RGB(0, 0, 0);
 const TColor kWhite = RGB(255, 255, 255);
 const TColor kBar = RGB(192, 96, 96);
 
-TColor Darkened(TColor c) {
-    return RGB(GetRValue(c) / 3, GetGValue(c) / 3, GetBValue(c) / 3);
-}
+TColor Darkened(TColor c) { return RGB(GetRValue(c) / 3, GetGValue(c) / 3, GetBValue(c) / 3); }
 
 bool IsGrey(TColor c) { return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c); }
 
@@ -43,7 +40,8 @@ protected:
         }
         return true;
     }
-    int Count(int left, int top, int right, int bottom, const std::function<bool(TColor)>& ok) const {
+    int Count(int left, int top, int right, int bottom,
+              const std::function<bool(TColor)>& ok) const {
         int n = 0;
         for (int y = top; y < bottom; ++y) {
             for (int x = left; x < right; ++x) n += ok(At(x, y));
@@ -71,7 +69,8 @@ protected:
     // Compares the shown frame with tests/game/golden/<name>.png; ZANBOLO_RECORD_GOLDEN=1
     // writes the file instead. Font rendering may differ by a few pixels between machines.
     void ExpectGolden(const std::string& name) {
-        const std::string golden = std::string(ZANBOLO_SOURCE_DIR) + "/tests/game/golden/" + name + ".png";
+        const std::string golden =
+            std::string(ZANBOLO_SOURCE_DIR) + "/tests/game/golden/" + name + ".png";
         const std::string actual = std::string(ZANBOLO_BINARY_DIR) + "/" + name + ".actual.png";
         if (const char* record = std::getenv("ZANBOLO_RECORD_GOLDEN"); record && *record == '1') {
             System->SaveClientPng(golden);
@@ -147,7 +146,7 @@ TEST_F(SceneTest, ABattleDarkensThePictureAndDrawsTheOverlay) {
 TEST_F(SceneTest, BarsFollowTheHitPoints) {
     struct Case {
         int32_t enemyHP, playerHP;
-        int enemyRight, playerLeft;   // bar ends; 0 and 500 for no bar
+        int enemyRight, playerLeft;  // bar ends; 0 and 500 for no bar
     };
     const Case cases[] = {
         {30, 30, 500, 0}, {1, 1, 16, 484}, {0, 0, 0, 500}, {15, 29, 250, 17}, {-1, 2, 0, 467},
