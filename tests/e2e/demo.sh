@@ -18,7 +18,11 @@ trap 'rm -rf "$work"' EXIT
 
 echo "-- the committed data is what the generator makes"
 /usr/bin/python3 "$source/tools/gen-assets/gen_assets.py" "$work/dat" >/dev/null
-diff -r "$work/dat" "$source/dat"
+if ! diff -r "$work/dat" "$source/dat"; then
+  echo "error: dat/ is not what tools/gen-assets makes; run" \
+       "/usr/bin/python3 tools/gen-assets/gen_assets.py and commit the result" >&2
+  exit 1
+fi
 
 [ -x "$replay" ] || { echo "error: $replay is not built" >&2; exit 1; }
 
