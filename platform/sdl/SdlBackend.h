@@ -1,7 +1,9 @@
 // The real backends: an SDL2 window and SDL_mixer sound. No SDL type appears here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Backend.h"
 
@@ -10,3 +12,12 @@ std::unique_ptr<TAudioBackend> CreateSdlAudio();     // SdlAudio.cpp
 
 // Makes the SDL backends the active ones.
 inline void UseSdlBackends() { SetBackends(CreateSdlSystem(), CreateSdlAudio()); }
+
+// For tests of the SDL window (SdlSystem.cpp). Key names are SDL's ("Return", "Left", "F10",
+// "Left Alt", "Y").
+// The virtual-key code the window gives for a key; 0 for a key it ignores.
+uint16_t VirtualKeyOfSdlKey(const std::string& sdlKeyName);
+// Queues a key event in SDL as if the key had been pressed (or released) in the window.
+void PushSdlKeyEvent(const std::string& sdlKeyName, bool down, bool repeat, bool altHeld);
+// Queues the text a key press types, as SDL reports it.
+void PushSdlTextEvent(const std::string& textUtf8);

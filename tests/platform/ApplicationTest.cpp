@@ -4,7 +4,6 @@
 #include "FormFixture.h"
 
 TEST_F(FormTest, ProcessMessagesHandlesEverythingPendingAndReturnsWithoutWaiting) {
-    TRecordingForm* form = nullptr;
     Application.CreateForm(form);
     ASSERT_EQ(Application.MainForm(), form);
     // A message posted while handling another is handled in the same sweep.
@@ -27,7 +26,6 @@ TEST_F(FormTest, ProcessMessagesHandlesEverythingPendingAndReturnsWithoutWaiting
 }
 
 TEST_F(FormTest, AnExceptionFromAHandlerIsReportedAndProcessingGoesOn) {
-    TRecordingForm* form = nullptr;
     Application.Title = "Zanbolo";
     Application.CreateForm(form);
     form->OnMessage = [](TMessage& m) {
@@ -46,8 +44,6 @@ TEST_F(FormTest, AnExceptionFromAHandlerIsReportedAndProcessingGoesOn) {
 }
 
 TEST_F(FormTest, RunShowsTheMainWindowUntilItIsClosedThenDestroysTheForms) {
-    TRecordingForm* form = nullptr;
-    TRecordingForm* second = nullptr;
     Application.CreateForm(form);
     Application.CreateForm(second);
     EXPECT_EQ(Application.MainForm(), form);
@@ -62,8 +58,6 @@ TEST_F(FormTest, RunShowsTheMainWindowUntilItIsClosedThenDestroysTheForms) {
 }
 
 TEST_F(FormTest, ClosingAWindowOtherThanTheMainOneDoesNotTerminate) {
-    TRecordingForm* form = nullptr;
-    TRecordingForm* second = nullptr;
     Application.CreateForm(form);
     Application.CreateForm(second);
     PostMessageA(second, WM_CLOSE, 0, 0);

@@ -58,6 +58,9 @@ protected:
     void TearDown() override { Application.ResetForTests(); }
 
     THeadlessSystem* system = nullptr;
+    // The forms' references live as long as the application may clear them.
+    TRecordingForm* form = nullptr;
+    TRecordingForm* second = nullptr;
 };
 
 inline TColor PixelOf(const TBitmap& picture, int x, int y) {

@@ -33,9 +33,14 @@ struct TPagesForm : TRecordingForm {
 };
 }  // namespace
 
-TEST_F(FormTest, TheClientPictureShowsVisibleControlsClippedByTheirParents) {
-    TPagesForm* form = nullptr;
-    Application.CreateForm(form);
+class PagesTest : public FormTest {
+protected:
+    TPagesForm* pages = nullptr;
+};
+
+TEST_F(PagesTest, TheClientPictureShowsVisibleControlsClippedByTheirParents) {
+    Application.CreateForm(pages);
+    TPagesForm* form = pages;
     const TBitmap& client = form->ClientPicture();
     ASSERT_EQ(client.Width(), 40);
     ASSERT_EQ(client.Height(), 30);
@@ -50,9 +55,9 @@ TEST_F(FormTest, TheClientPictureShowsVisibleControlsClippedByTheirParents) {
     EXPECT_EQ(form->FindComponent<TImage>("Page"), nullptr);  // wrong class
 }
 
-TEST_F(FormTest, APaintBoxCanvasDrawsIntoItsPartOfTheClientAreaOnly) {
-    TPagesForm* form = nullptr;
-    Application.CreateForm(form);
+TEST_F(PagesTest, APaintBoxCanvasDrawsIntoItsPartOfTheClientAreaOnly) {
+    Application.CreateForm(pages);
+    TPagesForm* form = pages;
     auto* box = form->FindComponent<TPaintBox>("Box");
     TCanvas& canvas = box->Canvas();
     canvas.Brush.SetColor(clWhite);
@@ -69,9 +74,9 @@ TEST_F(FormTest, APaintBoxCanvasDrawsIntoItsPartOfTheClientAreaOnly) {
     EXPECT_EQ(PixelOf(client, 7, 8), kFace);
 }
 
-TEST_F(FormTest, TheWindowGetsTheClientPictureOnlyWhenSomethingChanged) {
-    TPagesForm* form = nullptr;
-    Application.CreateForm(form);
+TEST_F(PagesTest, TheWindowGetsTheClientPictureOnlyWhenSomethingChanged) {
+    Application.CreateForm(pages);
+    TPagesForm* form = pages;
     Application.ProcessMessages();
     EXPECT_EQ(system->PresentCount(), 1);
     EXPECT_EQ(system->ClientPixel(5, 5), kPage);
@@ -85,7 +90,7 @@ TEST_F(FormTest, TheWindowGetsTheClientPictureOnlyWhenSomethingChanged) {
     EXPECT_EQ(system->ClientPixel(7, 8), clBlack);
 }
 
-TEST_F(FormTest, AnImageShowsItsPictureUnscaledFromTheTopLeftWithThePageAroundIt) {
+TEST_F(PagesTest, AnImageShowsItsPictureUnscaledFromTheTopLeftWithThePageAroundIt) {
     TBitmap picture;
     picture.SetSize(50, 10);  // wider than the page, lower than it
     picture.Canvas().Brush.SetColor(RGB(0, 0, 255));
@@ -97,8 +102,8 @@ TEST_F(FormTest, AnImageShowsItsPictureUnscaledFromTheTopLeftWithThePageAroundIt
     const std::string path = testing::TempDir() + "forms_test_picture.bmp";
     bmptest::WriteFile(path, bmptest::Bmp24(picture));
 
-    TPagesForm* form = nullptr;
-    Application.CreateForm(form);
+    Application.CreateForm(pages);
+    TPagesForm* form = pages;
     auto* image = form->FindComponent<TImage>("Img");
     image->Picture.LoadFromFile(path);
     form->FindComponent<TPanel>("Other")->Show();
@@ -126,9 +131,9 @@ TEST_F(FormTest, ALayoutNamingAMissingParentIsRefused) {
     }
 }
 
-TEST_F(FormTest, HeadlessClientSavesAsPng) {
-    TPagesForm* form = nullptr;
-    Application.CreateForm(form);
+TEST_F(PagesTest, HeadlessClientSavesAsPng) {
+    Application.CreateForm(pages);
+    TPagesForm* form = pages;
     Application.ProcessMessages();
     const std::string path = testing::TempDir() + "forms_test_client.png";
     system->SaveClientPng(path);

@@ -12,13 +12,11 @@ TEST(Messages, KeyboardMessagesAreTheKeyAndCharacterKindsInBothForms) {
 }
 
 TEST_F(FormTest, PostedMessagesComeOutInOrderAndDieWithTheirWindow) {
-    TRecordingForm* form = nullptr;
-    TRecordingForm* other = nullptr;
     Application.CreateForm(form);
-    Application.CreateForm(other);
+    Application.CreateForm(second);
     EXPECT_FALSE(PostMessageA(nullptr, WM_USER, 0, 0));
     EXPECT_TRUE(PostMessageA(form, WM_USER, 1, 2));
-    EXPECT_TRUE(PostMessageA(other, WM_USER + 1, 0, 0));
+    EXPECT_TRUE(PostMessageA(second, WM_USER + 1, 0, 0));
     EXPECT_TRUE(PostMessageA(form, WM_USER + 2, 0, 0));
     TForm* window = nullptr;
     TMessage message;
@@ -27,14 +25,13 @@ TEST_F(FormTest, PostedMessagesComeOutInOrderAndDieWithTheirWindow) {
     EXPECT_EQ(message.Msg, WM_USER);
     EXPECT_EQ(message.WParam, 1u);
     EXPECT_EQ(message.LParam, 2);
-    DiscardPostedMessages(other);
+    DiscardPostedMessages(second);
     ASSERT_TRUE(TakePostedMessage(window, message));
     EXPECT_EQ(message.Msg, WM_USER + 2);
     EXPECT_FALSE(TakePostedMessage(window, message));
 }
 
 TEST_F(FormTest, KeysBecomeKeyMessagesAndOnlyKeyDownsRaiseTheHandler) {
-    TRecordingForm* form = nullptr;
     Application.CreateForm(form);
     system->AddKey(0, VK_RETURN);
     system->AddKey(0, VK_RETURN, true);  // an auto-repeat is a key down too
