@@ -157,6 +157,16 @@ public:
                 return false;
             }
             FVideo = true;
+            // SDL falls back on a driver that draws nowhere when no display can be reached;
+            // a window nobody can see or close is no window. Asked for by name, it is fine.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+                !SDL_getenv("SDL_VIDEODRIVER")) {
+                std::fprintf(stderr, "zanbolo: cannot open a display (is DISPLAY set?)\n");
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                FVideo = false;
+                return false;
+            }
         }
         if (FWindow) SDL_DestroyWindow(FWindow);
         FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -241,8 +251,11 @@ public:
     }
 
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8.c_str(), textUtf8.c_str(),
-                                 FShown ? FWindow : nullptr);
+        // Without a display the line on standard error is all there is.
+        if (!FVideo) return;
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8.c_str(), textUtf8.c_str(),
+                                     FShown ? FWindow : nullptr) != 0)
+            std::fprintf(stderr, "zanbolo: (no message box: %s)\n", SDL_GetError());
     }
 
 private:

@@ -133,7 +133,6 @@ TEST_F(FormTest, ALayoutNamingAMissingParentIsRefused) {
 
 TEST_F(PagesTest, HeadlessClientSavesAsPng) {
     Application.CreateForm(pages);
-    TPagesForm* form = pages;
     Application.ProcessMessages();
     const std::string path = testing::TempDir() + "forms_test_client.png";
     system->SaveClientPng(path);

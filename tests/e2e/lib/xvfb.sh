@@ -1,0 +1,45 @@
+# Shared by the end-to-end tests and the idle measurement: a private X server and helpers.
+# Source it; call start_xvfb first. Everything started here is stopped on exit.
+
+start_xvfb() {
+  local fifo
+  XVFB_DIR=$(mktemp -d)
+  fifo="$XVFB_DIR/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local number
+  read -r -t 10 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$number"
+  trap stop_xvfb EXIT
+}
+
+stop_xvfb() {
+  [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "${XVFB_DIR:-}" ] && rm -rf "$XVFB_DIR"
+  return 0
+}
+
+# The id of the first mapped top-level window with exactly this name, waiting up to 10 s.
+wait_for_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xwininfo -root -children | awk -v name="\"$1\":" '$2 == name {print $1}'); do
+      xwininfo -id "$id" | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for a process to end and gives its exit status (124: still running).
+wait_for_exit() {
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+    sleep 0.1
+  done
+  return 124
+}
+
+close_window() { python3 "$(dirname "${BASH_SOURCE[0]}")/close-window.py" "$1"; }
