@@ -14,6 +14,9 @@ echo "== Release build"
 scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+echo "== Idle cost of the real program"
+scripts/measure-idle.sh build/release
+
 echo "== Benchmarks"
 for bench in build/release/bench_*; do
   [ -x "$bench" ] || continue

@@ -2,9 +2,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "Messages.h"
@@ -141,12 +143,18 @@ public:
             while (FPending.empty() && SDL_WaitEvent(&e)) Translate(e);
             return;
         }
+        // SDL waits in whole milliseconds; the last fraction is slept, so the wait ends
+        // just as the counter reaches its goal rather than up to a millisecond later.
         const uint64_t deadline = (Microseconds() / 1000 + timeoutMs) * 1000;
         while (FPending.empty()) {
             const uint64_t now = Microseconds();
             if (now >= deadline) return;
-            const int waitMs = int((deadline - now + 999) / 1000);
-            if (SDL_WaitEventTimeout(&e, waitMs)) Translate(e);
+            const uint64_t left = deadline - now;
+            if (left < 1000) {
+                std::this_thread::sleep_for(std::chrono::microseconds(left));
+                return;
+            }
+            if (SDL_WaitEventTimeout(&e, int(left / 1000))) Translate(e);
         }
     }
 

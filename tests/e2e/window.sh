@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real X window (Xvfb, no window manager): it opens a 500 x 400 client
-# area centred on the screen showing the dark play page, ignores Alt and F10, and exits
-# cleanly when the window is closed. Without the game-over picture it names the file in a
+# area centred on the screen showing the play page as the game draws it, ignores Alt and F10,
+# and exits cleanly when the window is closed. Without the game-over picture it names the file in a
 # message box and fails; without a display it fails with a message.
 #   tests/e2e/window.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_xvfb 1024x768x24
 
-# ---- The window on the bundled data.
+# ---- The window on the bundled data: the play page with the first page of the story.
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "no window appeared"
@@ -33,19 +33,23 @@ echo "client area ${w}x${h} at ${x},${y}"
 
 import -window root "$out/screen.png"
 convert "$out/screen.png" -crop 500x400+262+184 +repage "$out/client.png"
-mean=$(convert "$out/client.png" -colorspace Gray -format '%[fx:int(255*mean+0.5)]' info:)
-spread=$(convert "$out/client.png" -colorspace Gray -format '%[fx:int(255*standard_deviation+0.5)]' info:)
 outside=$(convert "$out/screen.png" -format '%[fx:int(255*p{261,183}.r)]' info:)
-echo "client mean grey $mean, spread $spread; outside $outside"
-# The play page is dark grey (68) under whatever the game draws on it; the screen around
-# it stays black.
-[ "$mean" -ge 20 ] && [ "$mean" -le 140 ] || fail "the client area is not the dark play page (mean $mean)"
 [ "$outside" = 0 ] || fail "something was drawn outside the client area"
+# The window shows exactly the frame the game composes on its first page, as the headless
+# run of the same data gives it.
+(cd "$source_dir" && "$build/zanbolo-replay" --until 1000 --frames "$out/replay" --frame-at 500) >/dev/null
+differing=$(compare -metric AE "$out/client.png" "$out/replay/frame-0000500.png" "$out/difference.png" 2>&1 || true)
+echo "client area against the game's own first frame: $differing pixels differ"
+[ "$differing" = 0 ] || fail "the window does not show the game's frame ($differing pixels differ)"
 
 # Alt and F10 change nothing and do not end the program.
 xdotool key --window "$window" alt F10 alt+F10
 sleep 0.3
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after Alt / F10"
+import -window root -crop 500x400+262+184 +repage "$out/after-alt.png"
+differing=$(compare -metric AE "$out/after-alt.png" "$out/replay/frame-0000500.png" null: 2>&1 || true)
+[ "$differing" = 0 ] || fail "Alt / F10 changed the picture ($differing pixels)"
+echo "Alt and F10: nothing changed"
 
 close_window "$window"
 status=0
@@ -77,5 +81,5 @@ status=0
   2>"$out/nodisplay.stderr" || status=$?
 [ "$status" != 0 ] && [ "$status" != 124 ] || fail "status $status without a display"
 grep -qi 'display' "$out/nodisplay.stderr" || fail "no word about the display: $(cat "$out/nodisplay.stderr")"
-echo "no display: status $status, $(head -n 1 "$out/nodisplay.stderr")"
+echo "no display: status $status, $(grep -m 1 'zanbolo:' "$out/nodisplay.stderr")"
 echo "PASS"

@@ -25,8 +25,8 @@ stop_xvfb() {
 wait_for_window() {
   local id
   for _ in $(seq 100); do
-    for id in $(xwininfo -root -children | awk -v name="\"$1\":" '$2 == name {print $1}'); do
-      xwininfo -id "$id" | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
+    for id in $(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" '$2 == name {print $1}'); do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
     done
     sleep 0.1
   done

@@ -1,0 +1,102 @@
+// The real SDL window under SDL's dummy video driver: keys as virtual-key codes in the right
+// message forms, the clock, waiting.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Messages.h"
+#include "sdl/SdlBackend.h"
+
+TEST(SdlKeys, MapToVirtualKeyCodes) {
+    struct Case {
+        const char* name;
+        uint16_t key;
+    };
+    const Case cases[] = {
+        {"Return", 0x0D}, {"Keypad Enter", 0x0D}, {"Left", 0x25}, {"Up", 0x26},
+        {"Right", 0x27},  {"Down", 0x28},         {"Left Alt", 18}, {"Right Alt", 18},
+        {"F10", 121},     {"F1", 0x70},           {"F12", 0x7B},  {"A", 'A'},
+        {"Y", 'Y'},       {"5", '5'},             {"Escape", 0x1B}, {"Space", 0x20},
+        {"Backspace", 8}, {"Tab", 9},             {"Left Shift", 0x10}, {"Keypad 7", 0x67},
+        {"PageDown", 0x22}, {";", 0xBA},         {"Mute", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VirtualKeyOfSdlKey(c.name), c.key) << c.name;
+}
+
+class SdlSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        system = CreateSdlSystem();
+        ASSERT_TRUE(system->CreateWindow("Zanbolo", 500, 400));
+        system->ShowWindow();
+        TBackendEvent ignored;
+        while (system->PollEvent(ignored)) {
+        }
+    }
+    std::vector<TBackendEvent> Drain() {
+        std::vector<TBackendEvent> events;
+        TBackendEvent event;
+        while (system->PollEvent(event)) events.push_back(event);
+        return events;
+    }
+    std::unique_ptr<TSystemBackend> system;
+};
+
+TEST_F(SdlSystemTest, KeysComeInPlainAndSystemFormsWithRepeatsAndCharacters) {
+    using K = TBackendEvent::Kind;
+    PushSdlKeyEvent("Return", true, false, false);
+    PushSdlKeyEvent("Return", true, true, false);
+    PushSdlKeyEvent("Return", false, false, false);
+    PushSdlKeyEvent("Left", true, false, true);  // with Alt held
+    PushSdlKeyEvent("F10", true, false, false);
+    PushSdlKeyEvent("Left Alt", true, false, false);
+    PushSdlKeyEvent("Mute", true, false, false);  // no virtual key: dropped
+    PushSdlTextEvent("y\xC3\xA9");                 // "yé": only the ASCII letter counts
+    const auto events = Drain();
+    struct Expected {
+        K kind;
+        uint16_t key;
+        bool system, repeat;
+    };
+    const std::vector<Expected> expected = {
+        {K::KeyDown, VK_RETURN, false, false}, {K::Char, 13, false, false},
+        {K::KeyDown, VK_RETURN, false, true},  {K::Char, 13, false, false},
+        {K::KeyUp, VK_RETURN, false, false},   {K::KeyDown, VK_LEFT, true, false},
+        {K::KeyDown, VK_F10, true, false},     {K::KeyDown, VK_MENU, true, false},
+        {K::Char, 'y', false, false},
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events[i].Kind_, expected[i].kind) << i;
+        EXPECT_EQ(events[i].Key, expected[i].key) << i;
+        EXPECT_EQ(events[i].System, expected[i].system) << i;
+        EXPECT_EQ(events[i].Repeat, expected[i].repeat) << i;
+    }
+}
+
+TEST_F(SdlSystemTest, WaitingEndsAtAPendingEventOrOnceTheCounterHasMovedOnFarEnough) {
+    const uint32_t before = system->Milliseconds();
+    system->WaitEvent(20);
+    EXPECT_GE(system->Milliseconds() - before, 20u);
+    EXPECT_EQ(uint32_t(system->Microseconds() / 1000), system->Milliseconds());
+    PushSdlKeyEvent("Return", true, false, false);
+    system->WaitEvent(UINT32_MAX);
+    EXPECT_FALSE(Drain().empty());
+}
+
+TEST_F(SdlSystemTest, PresentsAndReportsTheDisplay) {
+    int width = 0, height = 0;
+    system->GetScreenSize(width, height);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+    int l = -1, t = -1, r = -1, b = -1;
+    system->GetBorders(l, t, r, b);
+    EXPECT_EQ(l + t + r + b, 0);  // no window manager
+    std::vector<uint8_t> frame(500 * 400 * 3, 68);
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);  // unchanged: nothing to send
+    frame[3 * (500 * 399 + 499)] = 255;
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+}
