@@ -2,6 +2,30 @@
 // and prints what happens as one JSON object a line. Run it from a folder that holds dat/.
 //
 //   zanbolo-replay [--seed N] [--keys FILE] [--until MS] [--frames DIR --frame-at MS[,MS...]]
+//
+//   --seed N       the seed of the game's random numbers (default 0)
+//   --keys FILE    one key a line: virtual ms since the start, a space, and Return, Left, Down,
+//                  Right, Up, Alt, F10, Escape, or close (the window is closed); # starts a
+//                  comment. A key at time T is handled in the first pass of the frame loop
+//                  whose clock reading is at least T, before that pass's tasks.
+//   --until MS     close the window then (default: the game's end, at most ten minutes)
+//   --frames DIR --frame-at MS,...
+//                  writes the frame shown at or next after each time as DIR/frame-0002500.png
+//
+// Every line has "t" (virtual ms) and "ev":
+//   {"ev":"page","lines":[...]}                   each page shown, in UTF-8
+//   {"ev":"midi","op":"play","file":"dat/a.mid","loop":true}, {"ev":"midi","op":"stop"}
+//   {"ev":"wave","op":"play","file":"dat/b.wav","loop":false}, {"ev":"wave","op":"stop"}
+//   {"ev":"battle","enemy":"Kaprel"}              a battle started, its opponent chosen
+//   {"ev":"judge","player":"rock","enemy":"paper","outcome":"lose","php":29,"ehp":30}
+//                                                 hands rock, scissors, paper; outcome win,
+//                                                 draw or lose for the player; hit points after
+//   {"ev":"win"}, {"ev":"lose"}                   the battle's end, before its sound
+//   {"ev":"beep"}                                 the message beep
+//   {"ev":"error","message":"..."}                every error the game reports
+//   {"ev":"exit","status":0}                      the end, with the exit status
+// Files are named as the game names them, with "/" between folders. Tests and authors rely
+// on these names and fields: add, never rename.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -203,12 +227,6 @@ private:
 const char* const kHandNames[3] = {"rock", "scissors", "paper"};
 const char* const kOutcomeNames[3] = {"win", "draw", "lose"};
 
-// Text from the game is Shift-JIS; bytes that are not are shown as they are.
-std::string GameTextToUtf8(const std::string& sjis) {
-    std::string utf8;
-    return Cp932ToUtf8Strict(sjis, utf8) ? utf8 : sjis;
-}
-
 bool IsUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = text[i];
@@ -229,7 +247,7 @@ bool IsUtf8(const std::string& text) {
 // A file name reaches the sound backend as its native path: UTF-8, or the raw Shift-JIS
 // bytes where only those name a file.
 std::string FileNameToUtf8(const std::string& nativePath) {
-    return IsUtf8(nativePath) ? nativePath : GameTextToUtf8(nativePath);
+    return IsUtf8(nativePath) ? nativePath : Cp932ToUtf8(nativePath);  // U+FFFD where invalid
 }
 
 // Frames asked for with --frame-at: each is the first frame presented at or after its time.
@@ -310,12 +328,12 @@ int main(int argc, char** argv) {
         switch (event) {
             case TGameEvent::Page: {
                 std::vector<std::string> utf8;
-                for (const std::string& line : lines) utf8.push_back(GameTextToUtf8(line));
+                for (const std::string& line : lines) utf8.push_back(Cp932ToUtf8(line));
                 out.Begin(now(), "page").List("lines", utf8).End();
                 break;
             }
             case TGameEvent::Battle:
-                out.Begin(now(), "battle").Field("enemy", GameTextToUtf8(Enemy.Name)).End();
+                out.Begin(now(), "battle").Field("enemy", Cp932ToUtf8(Enemy.Name)).End();
                 break;
             case TGameEvent::Judge:
                 out.Begin(now(), "judge")

@@ -2,6 +2,7 @@
 // (UTF-8 here, Shift-JIS in the game's dat/), the tool's arguments, perhaps a key script,
 // and the trace the run must print. ZANBOLO_RECORD_GOLDEN=1 writes the traces instead.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,24 +33,35 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+struct TRun {
+    std::string Output;
+    int Status = -1;
+};
+
+TRun RunTool(const std::string& dir, const std::string& args, const char* redirect) {
+    const std::string command =
+        "cd '" + dir + "' && '" ZANBOLO_BINARY_DIR "/zanbolo-replay' " + args + " " + redirect;
+    TRun run;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            run.Output.append(buffer, n);
+        const int status = pclose(pipe);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
 // Runs the tool in a fresh folder holding the fixture's dat/ and key script.
 std::string Replay(const fs::path& fixture) {
     TTempDir dir;
     fixture::WriteDat(dir.Path(), ReadText(fixture / "story.txt"));
-    if (fs::exists(fixture / "keys.txt"))
+    if (fs::exists(fixture / "keys.txt")) {
         fs::copy_file(fixture / "keys.txt", fs::path(dir.Path()) / "keys.txt");
+    }
     std::string args = ReadText(fixture / "args");
     args.erase(args.find_last_not_of("\n") + 1);
-    const std::string command = "cd '" + dir.Path() +
-                                "' && '" ZANBOLO_BINARY_DIR "/zanbolo-replay' " + args +
-                                " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
+    return RunTool(dir.Path(), args, "2>/dev/null").Output;
 }
 
 class ReplayTest : public ::testing::TestWithParam<std::string> {};
@@ -87,3 +99,29 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReplayTest, ::testing::ValuesIn([] {
                              for (char& c : name) c = std::isalnum((unsigned char)c) ? c : '_';
                              return name;
                          });
+
+TEST(ReplayTool, ABadKeyScriptOrOptionIsNamedAndNothingRuns) {
+    struct Case {
+        const char* keys;
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"100 Return\nsoon Return\n", "--keys keys.txt", "keys.txt:2: 'soon' is not a time in ms"},
+        {"# a comment\n\n100 Space\n", "--keys keys.txt", "keys.txt:3: unknown key 'Space'"},
+        {"100\n", "--keys keys.txt", "keys.txt:1: a key name is missing"},
+        {"100 Left Right\n", "--keys keys.txt", "keys.txt:1: one key a line"},
+        {"", "--keys missing.txt", "cannot open the key script missing.txt"},
+        {"", "--seed -1", "--seed: '-1' is not a whole number"},
+        {"", "--frame-at 100", "--frame-at needs --frames"},
+        {"", "--speed 2", "unknown option --speed"},
+    };
+    for (const Case& c : cases) {
+        TTempDir dir;
+        fixture::WriteDat(dir.Path(), "a page\n// end\n");
+        dir.Write("keys.txt", c.keys);
+        const TRun run = RunTool(dir.Path(), c.args, "2>&1 >/dev/null");
+        EXPECT_EQ(run.Status, 2) << c.args;
+        EXPECT_NE(run.Output.find(c.message), std::string::npos) << run.Output;
+    }
+}
