@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -190,12 +190,12 @@ public:
     void Assign(const TBitmap& source);
     void Assign(const TJPEGImage& source);
     // Turns the picture into a mask: pixels of exactly this colour become white, all
-    // others black.
+    // others black. CLR_INVALID (a read outside a canvas) matches no pixel.
     void Mask(TColor transparentColor);
 
     TCanvas& Canvas() { return FCanvas; }
 
-    // Takes over a decoded picture (rows of BGR, `stride` bytes apart).
+    // Becomes a copy of decoded pixels (rows of BGR, `stride` bytes apart); sizes are capped.
     void SetPixels(int width, int height, const uint8_t* bgr, int stride, TPixelFormat format);
 
     static constexpr int MaxSide = 16384;

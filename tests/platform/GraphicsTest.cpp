@@ -192,6 +192,12 @@ TEST(Graphics, AssignCopiesAndMaskKeysOnExactColour) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(copy.Canvas().Pixels(x, y), x == 1 && y == 1 ? clWhite : clBlack);
+    // A key read from outside the picture matches nothing, not white.
+    TBitmap white;
+    white.SetSize(2, 1);
+    Fill(white, clWhite);
+    white.Mask(white.Canvas().Pixels(5, 5));
+    EXPECT_EQ(white.Canvas().Pixels(0, 0), clBlack);
     copy.SetPixelFormat(pf24bit);
     EXPECT_EQ(copy.PixelFormat(), pf24bit);
 }
