@@ -9,7 +9,7 @@ so the outer edge is kept hard (no blending with the key colour).
 
 import math
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 SYMBOLA = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"
 KEY = (255, 0, 255)
