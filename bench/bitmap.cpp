@@ -82,7 +82,6 @@ void Darken(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(Darken);
 
 void Text(benchmark::State& state, int height, const std::string& text) {
     TMivoBitmap frame;
@@ -100,6 +99,7 @@ void TextNumber(benchmark::State& state) { Text(state, 50, "30"); }
 BENCHMARK(Memcpy);
 BENCHMARK(BlitFrame);
 BENCHMARK(MaskedDraw);
+BENCHMARK(Darken);
 BENCHMARK(DarkenPerPixel);
 BENCHMARK(TextName);
 BENCHMARK(TextNumber);
@@ -107,6 +107,7 @@ BENCHMARK(TextNumber);
 // Prints the usual table, then every time as a ratio to the memcpy.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    TRatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text, for logs
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
