@@ -8,6 +8,10 @@ TMivoForm::TMivoForm(TComponent* owner, const TFormLayout& layout, int32_t clien
     SetClientSize(clientWidth, clientHeight);
     SetClientWidth(FInitClientWidth);
     SetClientHeight(FInitClientHeight);
+    Centre();
+}
+
+void TMivoForm::Centre() {
     // Signed difference, division truncating toward zero: a window 3 pixels wider than the
     // screen gets -1.
     SetLeft((Screen.Width() - Width()) / 2);

@@ -41,6 +41,10 @@ public:
     bool WantChildKey(TControl* child, TMessage& message) override;
 
 protected:
+    // Once the frame is known the window is centred again, so the whole frame is centred.
+    void FrameChanged() override { Centre(); }
+    void Centre();
+
     int32_t FInitClientWidth = 0;
     int32_t FInitClientHeight = 0;
     TProcedure FLoopProc = nullptr;

@@ -224,9 +224,13 @@ void TForm::SetVisible(bool visible) {
         FClientChanged = true;
     }
     FVisible = visible;
-    // The frame is known once the window manager has framed the window.
+    // The frame is known only once the window manager has framed the window.
+    const int width = FWidth, height = FHeight;
     UpdateOuterSize();
+    if (FWidth != width || FHeight != height) FrameChanged();
 }
+
+void TForm::FrameChanged() {}
 
 void TForm::Relayout() {
     if (!FBuilt) return;

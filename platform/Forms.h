@@ -238,6 +238,11 @@ public:
     // Sends it again whether or not it changed (the window lost its contents).
     void RepresentClient();
 
+protected:
+    // The outer size changed without a change of the client size: the window manager's
+    // frame became known when the window was shown.
+    virtual void FrameChanged();
+
 private:
     friend class TControl;
     void ApplyClientSize(int width, int height);

@@ -39,6 +39,19 @@ TEST_F(WindowTest, CentresTheOuterFrameWithSignedTruncatingDivision) {
     }
 }
 
+TEST_F(WindowTest, AFrameThatBecomesKnownWhenTheWindowIsShownIsCentredToo) {
+    CreateWindow();
+    EXPECT_EQ(window->Left(), 262);
+    EXPECT_EQ(window->Top(), 184);
+    system->SetBorders(4, 30, 4, 4);  // what a window manager reports once it has framed it
+    window->Show();
+    EXPECT_EQ(window->Width(), 508);
+    EXPECT_EQ(window->Height(), 434);
+    EXPECT_EQ(system->WindowLeft(), 258);
+    EXPECT_EQ(system->WindowTop(), 167);
+    EXPECT_EQ(window->ClientWidth(), 500);
+}
+
 TEST_F(WindowTest, FitPanelCoversTheClientAreaThenSetsVisibility) {
     CreateWindow();
     auto* page = window->FindComponent<TPanel>("Page");
