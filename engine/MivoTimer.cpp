@@ -73,7 +73,7 @@ uint32_t TimeToNextTask(uint32_t now) {
         wait = std::min(wait, std::max<int64_t>(left, 0));
     }
     return wait >= int64_t(TApplication::kWaitForever) ? TApplication::kWaitForever
-                                                        : static_cast<uint32_t>(wait);
+                                                       : static_cast<uint32_t>(wait);
 }
 
 void RunLoop() {

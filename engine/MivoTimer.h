@@ -14,10 +14,10 @@
 
 // One task. Not a thread: a record the loop polls.
 struct TMivoThread {
-    std::string Name;         // compared exactly; duplicates allowed
+    std::string Name;           // compared exactly; duplicates allowed
     TProcedure Proc = nullptr;  // empty: never runs
-    int32_t Interval = 0;     // ms that must be exceeded between runs; 0 or less pauses
-    int32_t LastTime = 0;     // the counter when the task last ran or was added
+    int32_t Interval = 0;       // ms that must be exceeded between runs; 0 or less pauses
+    int32_t LastTime = 0;       // the counter when the task last ran or was added
 };
 
 // The tasks in the order they were added.

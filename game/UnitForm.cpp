@@ -15,7 +15,8 @@ const TFormLayout& FormMainLayout() {
         l.BorderIcons = biSystemMenu | biMinimize;
         l.Color = clBtnFace;
         // "ＭＳ Ｐゴシック" in Shift-JIS, SHIFTJIS_CHARSET.
-        l.Font = {128, -12, "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e", clBlack};
+        l.Font = {128, -12, "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e",
+                  clBlack};
         l.Scaled = false;
         // Replaced at construction.
         l.Left = 198;

@@ -11,10 +11,10 @@ public:
     explicit TFormMain(TComponent* owner);
     ~TFormMain() override;
 
-    TPaintBox* PntMain;      // on PageMain: where each frame is presented
-    TPanel* PageGameOver;    // on the window: the game-over page, hidden at first
-    TImage* ImgGameOver;     // on PageGameOver: the game-over picture
-    TPanel* PageMain;        // on the window: the play page
+    TPaintBox* PntMain;    // on PageMain: where each frame is presented
+    TPanel* PageGameOver;  // on the window: the game-over page, hidden at first
+    TImage* ImgGameOver;   // on PageGameOver: the game-over picture
+    TPanel* PageMain;      // on the window: the play page
 
     // The window's key handler, bound by the stored layout.
     void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);

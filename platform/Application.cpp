@@ -116,7 +116,8 @@ void TApplication::HandleException() {
 
 void TApplication::ShowException(const std::string& messageUtf8) {
     std::fprintf(stderr, "zanbolo: %s\n", messageUtf8.c_str());
-    if (HaveBackends()) SystemBackend().ShowMessageBox(Title.empty() ? "Zanbolo" : Title, messageUtf8);
+    if (HaveBackends())
+        SystemBackend().ShowMessageBox(Title.empty() ? "Zanbolo" : Title, messageUtf8);
 }
 
 void TApplication::DestroyForms() {

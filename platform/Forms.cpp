@@ -180,8 +180,9 @@ TControl* TForm::CreateControl(const TControlLayout& layout) {
     control->FHeight = std::max(0, layout.Height);
     control->FVisible = layout.Visible;
     TControl* parent = layout.Parent.empty() ? this : FindComponent<TControl>(layout.Parent);
-    if (!parent) throw Exception("The form layout puts \"" + layout.Name + "\" on \"" +
-                                 layout.Parent + "\", which comes later or does not exist.");
+    if (!parent)
+        throw Exception("The form layout puts \"" + layout.Name + "\" on \"" + layout.Parent +
+                        "\", which comes later or does not exist.");
     control->FParent = parent;
     parent->FChildren.push_back(control.get());
     if (auto* box = dynamic_cast<TPaintBox*>(control.get()))

@@ -47,14 +47,14 @@ struct TControlLayout {
     int Width = 0;
     int Height = 0;
     bool Visible = true;
-    TColor Color = clBtnFace;      // panels
+    TColor Color = clBtnFace;         // panels
     TBevelCut BevelOuter = bvRaised;  // panels
 };
 
 struct TFontLayout {
-    int Charset = 1;       // DEFAULT_CHARSET; 128 is SHIFTJIS_CHARSET
-    int Height = -11;      // negative: character height without internal leading
-    std::string Name;      // Shift-JIS
+    int Charset = 1;   // DEFAULT_CHARSET; 128 is SHIFTJIS_CHARSET
+    int Height = -11;  // negative: character height without internal leading
+    std::string Name;  // Shift-JIS
     TColor Color = clBlack;
 };
 

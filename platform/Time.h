@@ -9,9 +9,7 @@ uint32_t timeGetTime();
 
 // The time from `since` to `now` on the wrapping counter: the unsigned difference read as
 // signed. It stays right across the wrap at 2^32 and past 2^31, for spans under 2^31 ms.
-inline int32_t ElapsedMs(uint32_t now, uint32_t since) {
-    return static_cast<int32_t>(now - since);
-}
+inline int32_t ElapsedMs(uint32_t now, uint32_t since) { return static_cast<int32_t>(now - since); }
 
 // The same clock to the microsecond, for measuring how late work runs. It agrees with
 // timeGetTime: uint32_t(timeGetTimeMicroseconds() / 1000) == timeGetTime().

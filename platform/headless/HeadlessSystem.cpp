@@ -23,7 +23,9 @@ uint16_t CharacterOf(uint16_t key) {
 }
 }  // namespace
 
-std::unique_ptr<THeadlessSystem> CreateHeadlessSystem() { return std::make_unique<THeadlessSystem>(); }
+std::unique_ptr<THeadlessSystem> CreateHeadlessSystem() {
+    return std::make_unique<THeadlessSystem>();
+}
 
 THeadlessSystem& UseHeadlessBackends() {
     auto system = CreateHeadlessSystem();
@@ -36,10 +38,9 @@ void THeadlessSystem::SetClock(uint32_t ms) { FNow = FStart = ms; }
 
 void THeadlessSystem::AddEvent(uint32_t atMs, const TBackendEvent& event) {
     // After every event due no later than this one: equal times keep the order of adding.
-    auto later = std::upper_bound(FScript.begin(), FScript.end(), atMs,
-                                  [this](uint32_t at, const TScripted& s) {
-                                      return Ahead(at, FNow) < Ahead(s.At, FNow);
-                                  });
+    auto later = std::upper_bound(
+        FScript.begin(), FScript.end(), atMs,
+        [this](uint32_t at, const TScripted& s) { return Ahead(at, FNow) < Ahead(s.At, FNow); });
     FScript.insert(later, {atMs, event});
 }
 
@@ -145,7 +146,8 @@ void THeadlessSystem::PresentClient(const uint8_t* bgr, int width, int height, i
     // The window shows what fits of the picture; the rest of it stays as it was.
     const int w = std::min(width, FClientWidth), h = std::min(height, FClientHeight);
     for (int y = 0; y < h; ++y)
-        std::copy_n(bgr + size_t(y) * stride, size_t(w) * 3, &FClient[size_t(y) * FClientWidth * 3]);
+        std::copy_n(bgr + size_t(y) * stride, size_t(w) * 3,
+                    &FClient[size_t(y) * FClientWidth * 3]);
     ++FPresentCount;
     if (OnPresent) OnPresent({FNow, FClientWidth, FClientHeight, &FClient});
 }

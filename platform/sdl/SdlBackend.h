@@ -7,8 +7,8 @@
 
 #include "Backend.h"
 
-std::unique_ptr<TSystemBackend> CreateSdlSystem();   // SdlSystem.cpp
-std::unique_ptr<TAudioBackend> CreateSdlAudio();     // SdlAudio.cpp
+std::unique_ptr<TSystemBackend> CreateSdlSystem();  // SdlSystem.cpp
+std::unique_ptr<TAudioBackend> CreateSdlAudio();    // SdlAudio.cpp
 
 // Makes the SDL backends the active ones.
 inline void UseSdlBackends() { SetBackends(CreateSdlSystem(), CreateSdlAudio()); }

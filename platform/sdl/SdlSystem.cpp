@@ -21,53 +21,97 @@ uint16_t VirtualKeyOf(SDL_Keycode sym) {
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return uint16_t(VK_NUMPAD0 + 1 + (sym - SDLK_KP_1));
     switch (sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return VK_RETURN;
-        case SDLK_LEFT: return VK_LEFT;
-        case SDLK_UP: return VK_UP;
-        case SDLK_RIGHT: return VK_RIGHT;
-        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_KP_ENTER:
+            return VK_RETURN;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_DOWN:
+            return VK_DOWN;
         case SDLK_LALT:
-        case SDLK_RALT: return VK_MENU;
+        case SDLK_RALT:
+            return VK_MENU;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_RSHIFT:
+            return VK_SHIFT;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return VK_CONTROL;
-        case SDLK_LGUI: return VK_LWIN;
-        case SDLK_RGUI: return VK_RWIN;
-        case SDLK_APPLICATION: return VK_APPS;
-        case SDLK_ESCAPE: return VK_ESCAPE;
-        case SDLK_SPACE: return VK_SPACE;
-        case SDLK_BACKSPACE: return VK_BACK;
-        case SDLK_TAB: return VK_TAB;
-        case SDLK_CAPSLOCK: return VK_CAPITAL;
-        case SDLK_PAUSE: return VK_PAUSE;
-        case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
-        case SDLK_INSERT: return VK_INSERT;
-        case SDLK_DELETE: return VK_DELETE;
-        case SDLK_HOME: return VK_HOME;
-        case SDLK_END: return VK_END;
-        case SDLK_PAGEUP: return VK_PRIOR;
-        case SDLK_PAGEDOWN: return VK_NEXT;
-        case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
-        case SDLK_SCROLLLOCK: return VK_SCROLL;
-        case SDLK_KP_0: return VK_NUMPAD0;
-        case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
-        case SDLK_KP_PLUS: return VK_ADD;
-        case SDLK_KP_MINUS: return VK_SUBTRACT;
-        case SDLK_KP_PERIOD: return VK_DECIMAL;
-        case SDLK_KP_DIVIDE: return VK_DIVIDE;
-        case SDLK_SEMICOLON: return VK_OEM_1;
-        case SDLK_EQUALS: return VK_OEM_PLUS;
-        case SDLK_COMMA: return VK_OEM_COMMA;
-        case SDLK_MINUS: return VK_OEM_MINUS;
-        case SDLK_PERIOD: return VK_OEM_PERIOD;
-        case SDLK_SLASH: return VK_OEM_2;
-        case SDLK_BACKQUOTE: return VK_OEM_3;
-        case SDLK_LEFTBRACKET: return VK_OEM_4;
-        case SDLK_BACKSLASH: return VK_OEM_5;
-        case SDLK_RIGHTBRACKET: return VK_OEM_6;
-        case SDLK_QUOTE: return VK_OEM_7;
-        default: return 0;
+        case SDLK_RCTRL:
+            return VK_CONTROL;
+        case SDLK_LGUI:
+            return VK_LWIN;
+        case SDLK_RGUI:
+            return VK_RWIN;
+        case SDLK_APPLICATION:
+            return VK_APPS;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_TAB:
+            return VK_TAB;
+        case SDLK_CAPSLOCK:
+            return VK_CAPITAL;
+        case SDLK_PAUSE:
+            return VK_PAUSE;
+        case SDLK_PRINTSCREEN:
+            return VK_SNAPSHOT;
+        case SDLK_INSERT:
+            return VK_INSERT;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_PAGEUP:
+            return VK_PRIOR;
+        case SDLK_PAGEDOWN:
+            return VK_NEXT;
+        case SDLK_NUMLOCKCLEAR:
+            return VK_NUMLOCK;
+        case SDLK_SCROLLLOCK:
+            return VK_SCROLL;
+        case SDLK_KP_0:
+            return VK_NUMPAD0;
+        case SDLK_KP_MULTIPLY:
+            return VK_MULTIPLY;
+        case SDLK_KP_PLUS:
+            return VK_ADD;
+        case SDLK_KP_MINUS:
+            return VK_SUBTRACT;
+        case SDLK_KP_PERIOD:
+            return VK_DECIMAL;
+        case SDLK_KP_DIVIDE:
+            return VK_DIVIDE;
+        case SDLK_SEMICOLON:
+            return VK_OEM_1;
+        case SDLK_EQUALS:
+            return VK_OEM_PLUS;
+        case SDLK_COMMA:
+            return VK_OEM_COMMA;
+        case SDLK_MINUS:
+            return VK_OEM_MINUS;
+        case SDLK_PERIOD:
+            return VK_OEM_PERIOD;
+        case SDLK_SLASH:
+            return VK_OEM_2;
+        case SDLK_BACKQUOTE:
+            return VK_OEM_3;
+        case SDLK_LEFTBRACKET:
+            return VK_OEM_4;
+        case SDLK_BACKSLASH:
+            return VK_OEM_5;
+        case SDLK_RIGHTBRACKET:
+            return VK_OEM_6;
+        case SDLK_QUOTE:
+            return VK_OEM_7;
+        default:
+            return 0;
     }
 }
 
@@ -78,8 +122,10 @@ uint16_t ControlCharacterOf(uint16_t key) {
         case VK_RETURN:
         case VK_ESCAPE:
         case VK_BACK:
-        case VK_TAB: return key;
-        default: return 0;
+        case VK_TAB:
+            return key;
+        default:
+            return 0;
     }
 }
 
@@ -90,7 +136,8 @@ SDL_Surface* CreateIcon() {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
     if (!icon) return nullptr;
     for (int y = 0; y < kSize; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
         for (int x = 0; x < kSize; ++x) {
             const bool rim = x < 2 || y < 2 || x >= kSize - 2 || y >= kSize - 2;
             const bool bar = (y >= 6 && y < 10) || (y >= 22 && y < 26);
@@ -168,7 +215,8 @@ public:
             // SDL falls back on a driver that draws nowhere when no display can be reached;
             // a window nobody can see or close is no window. Asked for by name, it is fine.
             const char* driver = SDL_GetCurrentVideoDriver();
-            if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            if (driver &&
+                (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
                 !SDL_getenv("SDL_VIDEODRIVER")) {
                 std::fprintf(stderr, "zanbolo: cannot open a display (is DISPLAY set?)\n");
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -177,9 +225,9 @@ public:
             }
         }
         if (FWindow) SDL_DestroyWindow(FWindow);
-        FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   std::max(1, clientWidth), std::max(1, clientHeight),
-                                   SDL_WINDOW_HIDDEN);
+        FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                   SDL_WINDOWPOS_UNDEFINED, std::max(1, clientWidth),
+                                   std::max(1, clientHeight), SDL_WINDOW_HIDDEN);
         if (!FWindow) {
             std::fprintf(stderr, "zanbolo: cannot open the window: %s\n", SDL_GetError());
             return false;
@@ -238,15 +286,16 @@ public:
     void PresentClient(const uint8_t* bgr, int width, int height, int stride) override {
         if (!FWindow || width <= 0 || height <= 0) return;
         const size_t rowBytes = size_t(width) * 3;
-        const bool sameShape = FFrameWidth == width && FFrameHeight == height &&
-                               FFrame.size() == rowBytes * height;
+        const bool sameShape =
+            FFrameWidth == width && FFrameHeight == height && FFrame.size() == rowBytes * height;
         int first = 0, last = height - 1;
         if (sameShape) {
             while (first < height && std::memcmp(bgr + size_t(first) * stride,
                                                  &FFrame[first * rowBytes], rowBytes) == 0)
                 ++first;
             if (first == height) return;
-            while (std::memcmp(bgr + size_t(last) * stride, &FFrame[last * rowBytes], rowBytes) == 0)
+            while (std::memcmp(bgr + size_t(last) * stride, &FFrame[last * rowBytes], rowBytes) ==
+                   0)
                 --last;
         } else {
             FFrame.assign(rowBytes * height, 0);
@@ -293,7 +342,8 @@ private:
                 const uint16_t key = VirtualKeyOf(e.key.keysym.sym);
                 if (!key) break;
                 // The system forms: while Alt is held, and for Alt and F10 themselves.
-                const bool system = (e.key.keysym.mod & KMOD_ALT) || key == VK_MENU || key == VK_F10;
+                const bool system =
+                    (e.key.keysym.mod & KMOD_ALT) || key == VK_MENU || key == VK_F10;
                 const bool down = e.type == SDL_KEYDOWN;
                 Push(down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, key, system,
                      down && e.key.repeat);

@@ -1,5 +1,4 @@
 #include "MivoForm.h"
-
 #include "WindowFixture.h"
 
 TEST_F(WindowTest, ClientSizeIsTheDerivedWindowsWhateverTheLayoutSays) {
@@ -19,9 +18,9 @@ TEST_F(WindowTest, CentresTheOuterFrameWithSignedTruncatingDivision) {
         int left, top;
     };
     const Case cases[] = {
-        {1017, 800, {0, 0, 0, 0}, 258, 200},     // a difference of 517 gives 258
-        {497, 397, {0, 0, 0, 0}, -1, -1},        // 3 pixels too wide: -1, not -2
-        {1024, 768, {3, 25, 3, 3}, 259, 170},    // the frame counts: 506 x 428
+        {1017, 800, {0, 0, 0, 0}, 258, 200},   // a difference of 517 gives 258
+        {497, 397, {0, 0, 0, 0}, -1, -1},      // 3 pixels too wide: -1, not -2
+        {1024, 768, {3, 25, 3, 3}, 259, 170},  // the frame counts: 506 x 428
         {400, 300, {0, 0, 0, 0}, -50, -50},
     };
     for (const Case& c : cases) {
@@ -98,7 +97,7 @@ TEST_F(WindowTest, StartLoopPostsTheStartMessageWhichRunsOnceTheMessageLoopRuns)
 
 TEST_F(WindowTest, AltAndF10NeverReachTheKeyHandlerInAnyKeyboardMessage) {
     CreateWindow();
-    const uint32_t kinds[] = {WM_KEYDOWN, WM_KEYUP,      WM_CHAR,     WM_DEADCHAR,
+    const uint32_t kinds[] = {WM_KEYDOWN,    WM_KEYUP,    WM_CHAR,    WM_DEADCHAR,
                               WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_SYSDEADCHAR};
     for (uint32_t kind : kinds) {
         for (uintptr_t code : {uintptr_t(18), uintptr_t(121)}) {
@@ -109,7 +108,8 @@ TEST_F(WindowTest, AltAndF10NeverReachTheKeyHandlerInAnyKeyboardMessage) {
         EXPECT_FALSE(window->WantChildKey(window, other)) << kind;
     }
     // Through the message loop: key presses of Alt, F10, "y" (character 121), Enter and Left.
-    for (uint16_t key : {VK_MENU, VK_F10, uint16_t('Y'), VK_RETURN, VK_LEFT}) system->AddKey(10, key);
+    for (uint16_t key : {VK_MENU, VK_F10, uint16_t('Y'), VK_RETURN, VK_LEFT})
+        system->AddKey(10, key);
     system->AddKey(20, VK_RETURN, true);
     system->ScheduleClose(30);
     Application.Run();

@@ -1,8 +1,7 @@
-#include "MivoTimer.h"
-
 #include <string>
 #include <utility>
 
+#include "MivoTimer.h"
 #include "Time.h"
 #include "WindowFixture.h"
 

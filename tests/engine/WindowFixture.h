@@ -18,8 +18,8 @@ inline const TFormLayout& TestWindowLayout() {
         l.Top = 178;
         l.ClientWidth = 737;
         l.ClientHeight = 510;
-        l.Controls = {{"Page", TControlKind::Panel, "", 24, 24, 500, 300, false, RGB(68, 68, 68),
-                       bvNone}};
+        l.Controls = {
+            {"Page", TControlKind::Panel, "", 24, 24, 500, 300, false, RGB(68, 68, 68), bvNone}};
         return l;
     }();
     return layout;

@@ -1,5 +1,3 @@
-#include "UnitForm.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "MivoTimer.h"
+#include "UnitForm.h"
 #include "headless/HeadlessSystem.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +35,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder / "dat");
         const fs::path data = fs::path(ZANBOLO_SOURCE_DIR) / "dat";
-        if (fs::is_directory(data))
-            fs::copy(data, folder / "dat", fs::copy_options::recursive);
+        if (fs::is_directory(data)) fs::copy(data, folder / "dat", fs::copy_options::recursive);
         TBitmap picture;
         picture.SetSize(600, 100);
         picture.Canvas().Brush.SetColor(kPicture);
@@ -69,10 +67,10 @@ TEST_F(FormMainTest, OpensA500By400WindowWithThePlayPageOverItAndTheGameOverPage
     EXPECT_EQ(system->WindowTitle(), "Zanbolo");
     EXPECT_EQ(FormMain->BorderStyle(), bsSingle);
     EXPECT_EQ(FormMain->BorderIcons(), biSystemMenu | biMinimize);
-    for (TControl* c : {static_cast<TControl*>(FormMain->PageMain),
-                        static_cast<TControl*>(FormMain->PntMain),
-                        static_cast<TControl*>(FormMain->PageGameOver),
-                        static_cast<TControl*>(FormMain->ImgGameOver)}) {
+    for (TControl* c :
+         {static_cast<TControl*>(FormMain->PageMain), static_cast<TControl*>(FormMain->PntMain),
+          static_cast<TControl*>(FormMain->PageGameOver),
+          static_cast<TControl*>(FormMain->ImgGameOver)}) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->Left(), 0) << c->Name();
         EXPECT_EQ(c->Top(), 0) << c->Name();

@@ -1,5 +1,4 @@
 #include "Application.h"
-
 #include "Exceptions.h"
 #include "FormFixture.h"
 
@@ -29,7 +28,8 @@ TEST_F(FormTest, AnExceptionFromAHandlerIsReportedAndProcessingGoesOn) {
     Application.Title = "Zanbolo";
     Application.CreateForm(form);
     form->OnMessage = [](TMessage& m) {
-        if (m.Msg == WM_USER) throw std::runtime_error("Cannot open the picture file \"dat/x.bmp\"");
+        if (m.Msg == WM_USER)
+            throw std::runtime_error("Cannot open the picture file \"dat/x.bmp\"");
     };
     PostMessageA(form, WM_USER, 0, 0);
     PostMessageA(form, WM_USER + 1, 0, 0);

@@ -1,10 +1,9 @@
-#include "Forms.h"
-
 #include <cstdio>
 
 #include "BmpTestFiles.h"
 #include "Exceptions.h"
 #include "FormFixture.h"
+#include "Forms.h"
 
 namespace {
 constexpr TColor kFace = RGB(10, 20, 30);
@@ -64,8 +63,8 @@ TEST_F(PagesTest, APaintBoxCanvasDrawsIntoItsPartOfTheClientAreaOnly) {
     canvas.Pen.Color = clWhite;
     canvas.Rectangle(-5, -5, 100, 100);
     const TBitmap& client = form->ClientPicture();
-    EXPECT_EQ(PixelOf(client, 7, 8), clWhite);      // the box's top-left
-    EXPECT_EQ(PixelOf(client, 16, 17), clWhite);    // its bottom-right
+    EXPECT_EQ(PixelOf(client, 7, 8), clWhite);    // the box's top-left
+    EXPECT_EQ(PixelOf(client, 16, 17), clWhite);  // its bottom-right
     EXPECT_EQ(PixelOf(client, 17, 17), kPage);
     EXPECT_EQ(PixelOf(client, 6, 8), kPage);
     // On a hidden page nothing lands.

@@ -1,6 +1,5 @@
-#include "Messages.h"
-
 #include "FormFixture.h"
+#include "Messages.h"
 
 TEST(Messages, KeyboardMessagesAreTheKeyAndCharacterKindsInBothForms) {
     for (uint32_t msg : {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_DEADCHAR, WM_SYSKEYDOWN, WM_SYSKEYUP,

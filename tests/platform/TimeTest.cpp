@@ -1,7 +1,6 @@
-#include "Time.h"
-
 #include <gtest/gtest.h>
 
+#include "Time.h"
 #include "headless/HeadlessSystem.h"
 
 TEST(Time, ElapsedIsTheUnsignedDifferenceReadAsSigned) {

@@ -14,12 +14,18 @@ TEST(SdlKeys, MapToVirtualKeyCodes) {
         uint16_t key;
     };
     const Case cases[] = {
-        {"Return", 0x0D}, {"Keypad Enter", 0x0D}, {"Left", 0x25}, {"Up", 0x26},
-        {"Right", 0x27},  {"Down", 0x28},         {"Left Alt", 18}, {"Right Alt", 18},
-        {"F10", 121},     {"F1", 0x70},           {"F12", 0x7B},  {"A", 'A'},
-        {"Y", 'Y'},       {"5", '5'},             {"Escape", 0x1B}, {"Space", 0x20},
-        {"Backspace", 8}, {"Tab", 9},             {"Left Shift", 0x10}, {"Keypad 7", 0x67},
-        {"PageDown", 0x22}, {";", 0xBA},         {"Mute", 0},
+        {"Return", 0x0D},     {"Keypad Enter", 0x0D},
+        {"Left", 0x25},       {"Up", 0x26},
+        {"Right", 0x27},      {"Down", 0x28},
+        {"Left Alt", 18},     {"Right Alt", 18},
+        {"F10", 121},         {"F1", 0x70},
+        {"F12", 0x7B},        {"A", 'A'},
+        {"Y", 'Y'},           {"5", '5'},
+        {"Escape", 0x1B},     {"Space", 0x20},
+        {"Backspace", 8},     {"Tab", 9},
+        {"Left Shift", 0x10}, {"Keypad 7", 0x67},
+        {"PageDown", 0x22},   {";", 0xBA},
+        {"Mute", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(VirtualKeyOfSdlKey(c.name), c.key) << c.name;
 }
@@ -53,7 +59,7 @@ TEST_F(SdlSystemTest, KeysComeInPlainAndSystemFormsWithRepeatsAndCharacters) {
     PushSdlKeyEvent("F10", true, false, false);
     PushSdlKeyEvent("Left Alt", true, false, false);
     PushSdlKeyEvent("Mute", true, false, false);  // no virtual key: dropped
-    PushSdlTextEvent("y\xC3\xA9");                 // "yé": only the ASCII letter counts
+    PushSdlTextEvent("y\xC3\xA9");                // "yé": only the ASCII letter counts
     const auto events = Drain();
     struct Expected {
         K kind;
