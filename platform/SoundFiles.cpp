@@ -29,23 +29,23 @@ std::string CheckFmt(const uint8_t* fmt, uint32_t size) {
     return {};
 }
 
-// Reads the events of one track; returns why it cannot be played, or empty and its length
-// in ticks.
+// Reads the events of one track; returns why it cannot be played (to follow "track N"), or
+// empty and its length in ticks.
 std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
     ticks = 0;
     uint8_t status = 0;  // running status: the last channel message's status byte
     auto number = [&](uint32_t& value) -> std::string {
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            if (p == end) return "an event runs past the end of the track";
+            if (p == end) return "has an event that runs past its end";
             const uint8_t byte = *p++;
             value = value << 7 | (byte & 0x7F);
             if (!(byte & 0x80)) return {};
         }
-        return "a variable-length number has more than four bytes";
+        return "has a variable-length number of more than four bytes";
     };
     auto skip = [&](uint32_t count) -> std::string {
-        if (count > uint64_t(end - p)) return "an event runs past the end of the track";
+        if (count > uint64_t(end - p)) return "has an event that runs past its end";
         p += count;
         return {};
     };
@@ -53,14 +53,14 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
         uint32_t delta;
         if (std::string why = number(delta); !why.empty()) return why;
         ticks += delta;
-        if (p == end) return "an event runs past the end of the track";
+        if (p == end) return "has an event that runs past its end";
         uint8_t byte = *p;
         if (byte & 0x80) {
             ++p;
         } else if (status) {
             byte = status;  // a data byte: the last status holds
         } else {
-            return "a data byte comes before any status byte";
+            return "has a data byte before any status byte";
         }
         if (byte < 0xF0) {
             status = byte;
@@ -71,7 +71,7 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
             if (std::string why = number(length); !why.empty()) return why;
             if (std::string why = skip(length); !why.empty()) return why;
         } else if (byte == 0xFF) {
-            if (p == end) return "an event runs past the end of the track";
+            if (p == end) return "has an event that runs past its end";
             const uint8_t type = *p++;
             uint32_t length;
             if (std::string why = number(length); !why.empty()) return why;
@@ -79,12 +79,12 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
             if (type == 0x2F) return {};  // end of track; what follows is never read
         } else {
             char text[64];
-            std::snprintf(text, sizeof text, "it holds the status byte 0x%02X, which no file may",
+            std::snprintf(text, sizeof text, "holds the status byte 0x%02X, which no file may",
                           byte);
             return text;
         }
     }
-    return "a track has no end-of-track event";
+    return "has no end-of-track event";
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ std::string CheckMidiFile(const uint8_t* data, size_t size) {
         }
         uint64_t ticks;
         if (std::string why = CheckTrack(p + 8, p + 8 + length, ticks); !why.empty()) {
-            return which + ": " + why;
+            return which + " " + why;
         }
         songTicks = std::max(songTicks, ticks);
         p += 8 + length;
