@@ -29,31 +29,34 @@ std::string CheckFmt(const uint8_t* fmt, uint32_t size) {
     return {};
 }
 
+constexpr const char* kEventCut = "has an event that runs past its end";
+
 // Reads the events of one track; returns why it cannot be played (to follow "track N"), or
 // empty and its length in ticks.
 std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
     ticks = 0;
     uint8_t status = 0;  // running status: the last channel message's status byte
-    auto number = [&](uint32_t& value) -> std::string {
+    const char* why = nullptr;
+    auto number = [&](uint32_t& value) {
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            if (p == end) return "has an event that runs past its end";
+            if (p == end) return why = kEventCut, false;
             const uint8_t byte = *p++;
             value = value << 7 | (byte & 0x7F);
-            if (!(byte & 0x80)) return {};
+            if (!(byte & 0x80)) return true;
         }
-        return "has a variable-length number of more than four bytes";
+        return why = "has a variable-length number of more than four bytes", false;
     };
-    auto skip = [&](uint32_t count) -> std::string {
-        if (count > uint64_t(end - p)) return "has an event that runs past its end";
+    auto skip = [&](uint32_t count) {
+        if (count > uint64_t(end - p)) return why = kEventCut, false;
         p += count;
-        return {};
+        return true;
     };
     while (p < end) {
-        uint32_t delta;
-        if (std::string why = number(delta); !why.empty()) return why;
+        uint32_t delta, length;
+        if (!number(delta)) return why;
         ticks += delta;
-        if (p == end) return "has an event that runs past its end";
+        if (p == end) return kEventCut;
         uint8_t byte = *p;
         if (byte & 0x80) {
             ++p;
@@ -64,18 +67,13 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
         }
         if (byte < 0xF0) {
             status = byte;
-            const uint32_t length = (byte & 0xE0) == 0xC0 ? 1 : 2;  // program, pressure: one
-            if (std::string why = skip(length); !why.empty()) return why;
+            if (!skip((byte & 0xE0) == 0xC0 ? 1 : 2)) return why;  // program, pressure: one
         } else if (byte == 0xF0 || byte == 0xF7) {
-            uint32_t length;
-            if (std::string why = number(length); !why.empty()) return why;
-            if (std::string why = skip(length); !why.empty()) return why;
+            if (!number(length) || !skip(length)) return why;
         } else if (byte == 0xFF) {
-            if (p == end) return "has an event that runs past its end";
+            if (p == end) return kEventCut;
             const uint8_t type = *p++;
-            uint32_t length;
-            if (std::string why = number(length); !why.empty()) return why;
-            if (std::string why = skip(length); !why.empty()) return why;
+            if (!number(length) || !skip(length)) return why;
             if (type == 0x2F) return {};  // end of track; what follows is never read
         } else {
             char text[64];

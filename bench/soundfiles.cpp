@@ -1,0 +1,87 @@
+// Checking a sound file's structure before it reaches the synthesiser or the mixer, against
+// the baseline of copying the same bytes once. A song of 2000 notes (16 KB, longer than any
+// tune in dat/), the same song cut short so that its only track lacks an end (refused after
+// reading every event: the slowest refusal), and a one-second wave. The last lines printed
+// are the ratios.
+#include "SoundFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../tests/SoundFileMaker.h"
+
+namespace {
+
+using namespace sound_maker;
+
+struct TFiles {
+    std::string Song = sound_maker::Song(2000, 60);
+    std::string Cut = Header(0, 1) + Track(Notes(2000, 60));
+    std::string Wave = Tone(1.0, 440, 0.5);
+};
+const TFiles& Files() {
+    static const TFiles files;
+    return files;
+}
+
+const uint8_t* Bytes(const std::string& file) {
+    return reinterpret_cast<const uint8_t*>(file.data());
+}
+
+void Check(benchmark::State& state, std::string (*check)(const uint8_t*, size_t),
+           const std::string& file) {
+    for (auto _ : state) benchmark::DoNotOptimize(check(Bytes(file), file.size()));
+}
+
+void Copy(benchmark::State& state, const std::string& file) {
+    std::vector<char> copy(file.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), file.data(), file.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void CheckSong(benchmark::State& state) { Check(state, CheckMidiFile, Files().Song); }
+void RefuseCutSong(benchmark::State& state) { Check(state, CheckMidiFile, Files().Cut); }
+void CopySong(benchmark::State& state) { Copy(state, Files().Song); }
+void CheckWave(benchmark::State& state) { Check(state, CheckWaveFile, Files().Wave); }
+void CopyWave(benchmark::State& state) { Copy(state, Files().Wave); }
+BENCHMARK(CheckSong);
+BENCHMARK(RefuseCutSong);
+BENCHMARK(CopySong);
+BENCHMARK(CheckWave);
+BENCHMARK(CopyWave);
+
+// Prints as usual and keeps each benchmark's time per iteration.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> Times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* what, const char* name, const char* baseline) {
+        const auto a = reporter.Times.find(name), b = reporter.Times.find(baseline);
+        if (a != reporter.Times.end() && b != reporter.Times.end()) {
+            std::printf("%s: %.2fx\n", what, a->second / b->second);
+        }
+    };
+    ratio("MIDI check / copy of the same 16 KB", "CheckSong", "CopySong");
+    ratio("refusal of the cut song / copy of the same bytes", "RefuseCutSong", "CopySong");
+    ratio("wave check / copy of the same 44 KB", "CheckWave", "CopyWave");
+    benchmark::Shutdown();
+    return 0;
+}
