@@ -1,0 +1,522 @@
+#include "ScriptLint.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "Exceptions.h"
+#include "Files.h"
+#include "MivoScript.h"
+#include "MyCrypt.h"
+#include "ShiftJis.h"
+
+namespace {
+
+const std::string kWideSpace = "\x81\x40";  // the full-width space
+const std::string kWideAt = "\x81\x97";     // the full-width at sign, which is no label mark
+
+// How the runner sees a stored line.
+enum TKind : uint8_t { kEmpty, kLabel, kEnd, kGoto, kCommand, kText };
+
+struct TLine {
+    TKind Kind = kEmpty;
+    TStringDynArray Words;
+    const TLintRules::TCommand* Command = nullptr;
+};
+
+// Where the runner goes after a line that stops it: the end, or an error.
+constexpr int32_t kStop = -1;
+
+// The line as it is drawn, without the blanks at its end, which take no room on screen.
+std::string WithoutTrailingBlanks(const std::string& line) {
+    size_t end = 0;
+    for (size_t pos = 0; pos < line.size();) {
+        const size_t length = SjisCharLength(line, pos);
+        const bool blank = length == 1 ? line[pos] == ' ' || line[pos] == '\t'
+                                       : line.compare(pos, 2, kWideSpace) == 0;
+        pos += length;
+        if (!blank) end = pos;
+    }
+    return line.substr(0, end);
+}
+
+// A data name with every '\' that is a character of its own turned into '/'.
+std::string Slashed(const std::string& name) {
+    std::string slashed = name;
+    for (size_t pos = 0; pos < slashed.size(); pos += SjisCharLength(slashed, pos)) {
+        if (slashed[pos] == '\\') slashed[pos] = '/';
+    }
+    return slashed;
+}
+
+// Whether a name joined to the data folder climbs out of it through "..".
+bool LeadsOut(const std::string& slashedName) {
+    int depth = 0;
+    for (const std::string& piece : SjisSplit(slashedName, "/")) {
+        if (piece.empty() || piece == ".") continue;
+        depth += piece == ".." ? -1 : 1;
+        if (depth < 0) return true;
+    }
+    return false;
+}
+
+// True for text that holds characters beyond ASCII and is well-formed UTF-8: a script
+// saved in the wrong encoding.
+bool LooksLikeUtf8(const std::string& text) {
+    bool beyondAscii = false;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t extra = c < 0x80             ? 0
+                             : (c & 0xE0) == 0xC0 ? 1
+                             : (c & 0xF0) == 0xE0 ? 2
+                             : (c & 0xF8) == 0xF0 ? 3
+                                                  : 4;
+        if (extra == 4 || i + extra >= text.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        beyondAscii |= extra > 0;
+        i += extra + 1;
+    }
+    return beyondAscii;
+}
+
+class TChecker {
+public:
+    TChecker(const std::string& fileName, bool scrambled, const TLintRules& rules)
+        : FFileName(fileName), FScrambled(scrambled), FRules(rules) {
+        FCanvas.Font = rules.TextFont;
+    }
+
+    std::vector<TLintMessage> Run() {
+        if (Load()) {
+            for (int32_t i = 0; i < FFileLines; ++i) Classify(i);
+            CheckBytes();
+            FollowLines();
+            CheckLabels();
+            for (int32_t i = 0; i + 1 < FFileLines; ++i) CheckLine(i);
+            CheckLastLine();
+            CheckLoops();
+            CheckReach();
+        }
+        std::stable_sort(
+            FMessages.begin(), FMessages.end(),
+            [](const TLintMessage& a, const TLintMessage& b) { return a.Line < b.Line; });
+        return std::move(FMessages);
+    }
+
+private:
+    // Reads the file's lines as they are, then loads it as the game does. False when there
+    // is nothing more to check.
+    bool Load() {
+        const std::string path = NativePath(FFileName);
+        if (!FileExists(path)) {
+            Report(0, true, "file not found");
+            return false;
+        }
+        const std::filesystem::path native(path), given(FFileName);
+        FDataFolder = native.has_parent_path() ? native.parent_path().string() : ".";
+        FShownFolder = given.has_parent_path() ? given.parent_path().string() + "/" : "";
+        try {
+            TTextFileReader file(path);
+            std::string line;
+            while (!file.Eof()) {
+                file.ReadLine(line);
+                FRawLines.push_back(FScrambled ? Descramble(line) : line);
+            }
+        } catch (const Exception& error) {
+            Report(0, true, error.what());
+            return false;
+        }
+        FFileLines = static_cast<int32_t>(FRawLines.size());
+        if (FFileLines >= TScriptUnit::Capacity) {
+            Report(TScriptUnit::Capacity, true,
+                   "the script has " + std::to_string(FFileLines) +
+                       " lines, more than the 9999 a script may hold");
+            return false;
+        }
+        try {
+            TMivoScript script(FFileName, FScrambled);
+            if (script.Units().empty()) {
+                Report(0, true, "file not found");
+                return false;
+            }
+            FStored = script.Units().back().Lines;
+        } catch (const Exception& error) {
+            Report(0, true, error.what());
+            return false;
+        }
+        FLines.resize(FFileLines);
+        FNext.assign(FFileLines, kStop);
+        return true;
+    }
+
+    void Classify(int32_t i) {
+        TLine& line = FLines[i];
+        const std::string& text = FStored[i];
+        if (text.empty()) return;
+        if (TMivoScript::IsLabel(text, 1)) {
+            line.Kind = kLabel;
+            return;
+        }
+        line.Words = TMivoScript::SplitWords(text);
+        const std::string& word = line.Words[0];
+        if (SameCommandWord(word, "#end")) {
+            line.Kind = kEnd;
+        } else if (SameCommandWord(word, "#goto")) {
+            line.Kind = kGoto;
+        } else {
+            for (const TLintRules::TCommand& command : FRules.Commands) {
+                if (SameCommandWord(word, command.Name)) {
+                    line.Kind = kCommand;
+                    line.Command = &command;
+                    return;
+                }
+            }
+            line.Kind = kText;
+        }
+    }
+
+    void CheckBytes() {
+        for (int32_t i = 0; i < FFileLines; ++i) {
+            const size_t bad = FindInvalidCp932(FRawLines[i]);
+            if (bad == std::string::npos) continue;
+            Report(i + 1, true,
+                   "bytes that are not valid Shift-JIS (CP932), from byte " +
+                       std::to_string(bad + 1) +
+                       (LooksLikeUtf8(FRawLines[i]) ? " (the line reads as UTF-8: save the "
+                                                      "script as Shift-JIS)"
+                                                    : ""));
+        }
+    }
+
+    // The line the runner reads after line i, as the runner would go: every line but #end and
+    // #goto leads to the next one. Lines from the file's last line on end the script.
+    void FollowLines() {
+        for (int32_t i = 0; i + 1 < FFileLines; ++i) {
+            const TLine& line = FLines[i];
+            if (line.Kind == kEnd) continue;
+            FNext[i] = i + 1;
+            if (line.Kind != kGoto) continue;
+            if (line.Words.size() < 2) {
+                FNext[i] = kStop;
+            } else if (TMivoScript::IsLabel(line.Words[1], 1)) {
+                const int32_t target = FindLabel(line.Words[1], i);
+                if (target != kStop) FNext[i] = target;
+            }
+        }
+    }
+
+    // The stored line a #goto on line i jumps to, or kStop. The runner's position already
+    // points past the #goto, and its search starts one line further: from two lines below
+    // the #goto to the closing copy, then from the top down to the #goto.
+    int32_t FindLabel(const std::string& label, int32_t i) const {
+        const int32_t count = static_cast<int32_t>(FStored.size());
+        for (int32_t k = i + 2; k < count; ++k) {
+            if (FStored[k] == label) return k;
+        }
+        for (int32_t k = 0; k <= i; ++k) {
+            if (FStored[k] == label) return k;
+        }
+        return kStop;
+    }
+
+    void CheckLabels() {
+        std::map<std::string, int32_t> first;
+        for (int32_t i = 0; i < FFileLines; ++i) {
+            if (FLines[i].Kind != kLabel) continue;
+            const auto found = first.emplace(FStored[i], i);
+            if (found.second) continue;
+            Report(i + 1, false,
+                   "duplicate label " + Cp932ToUtf8(FStored[i]) + " (also on line " +
+                       std::to_string(found.first->second + 1) +
+                       "): a #goto takes the first copy its search meets, down from two "
+                       "lines below it, then from the top");
+        }
+    }
+
+    void CheckLine(int32_t i) {
+        const TLine& line = FLines[i];
+        switch (line.Kind) {
+            case kGoto:
+                CheckGoto(i);
+                break;
+            case kCommand:
+                if (line.Command->Argument == TLintRules::argFile && line.Words.size() > 1) {
+                    CheckFile(i, Cp932ToUtf8(line.Words[0] + " " + line.Words[1]),
+                              line.Words[1] + line.Command->Suffix);
+                } else if (line.Command->Argument == TLintRules::argOpponent) {
+                    CheckBattle(i);
+                }
+                break;
+            case kText:
+                CheckText(i);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void CheckGoto(int32_t i) {
+        const TStringDynArray& words = FLines[i].Words;
+        if (words.size() < 2) {
+            Report(i + 1, true, "#goto needs a label, as in \"#goto @name\"");
+            return;
+        }
+        const std::string& label = words[1];
+        const std::string shown = Cp932ToUtf8(label);
+        if (!TMivoScript::IsLabel(label, 1)) {
+            Report(i + 1, true,
+                   "#goto " + shown + ": a label begins with \"@\"" +
+                       (label.compare(0, 2, kWideAt) == 0 ? " (half-width, not \"＠\")" : ""));
+            return;
+        }
+        if (FindLabel(label, i) != kStop) return;
+        if (FStored[i + 1] == label) {
+            Report(i + 1, false,
+                   "#goto " + shown +
+                       " does nothing: its only label is the very next line, "
+                       "which the search for the label passes over");
+            return;
+        }
+        std::string hint;
+        for (int32_t k = 0; k < FFileLines; ++k) {
+            if (FLines[k].Kind == kLabel && SameCommandWord(FStored[k], label)) {
+                hint = " (labels differ by letter case: " + Cp932ToUtf8(FStored[k]) +
+                       " is on line " + std::to_string(k + 1) + ")";
+                break;
+            }
+        }
+        Report(i + 1, true, "#goto " + shown + ": there is no label " + shown + hint);
+    }
+
+    void CheckBattle(int32_t i) {
+        const TStringDynArray& words = FLines[i].Words;
+        const std::string command = Cp932ToUtf8(words[0]);
+        std::string names;
+        for (size_t k = 0; k < FRules.Opponents.size(); ++k) {
+            names += (k == 0                             ? ""
+                      : k + 1 == FRules.Opponents.size() ? " or "
+                                                         : ", ") +
+                     Cp932ToUtf8(FRules.Opponents[k].Name);
+        }
+        if (words.size() < 2) {
+            Report(i + 1, true, command + " needs an opponent's name: " + names);
+            return;
+        }
+        if (!FBattleFilesChecked) {
+            FBattleFilesChecked = true;
+            std::string missing;
+            for (const std::string& file : FRules.BattleFiles) {
+                if (!DataFileExists(Slashed(file)))
+                    missing += (missing.empty() ? "" : ", ") + Shown(file);
+            }
+            if (!missing.empty())
+                Report(i + 1, false,
+                       command + ": missing the sounds every battle plays: " + missing);
+        }
+        const std::string& name = words[1];
+        const auto opponent =
+            std::find_if(FRules.Opponents.begin(), FRules.Opponents.end(),
+                         [&](const TLintRules::TOpponent& o) { return o.Name == name; });
+        const std::string shown = command + " " + Cp932ToUtf8(name);
+        if (opponent == FRules.Opponents.end()) {
+            Report(i + 1, false,
+                   shown + ": no opponent has that name (" + names +
+                       "; letter case counts), so the player wins the battle at the first "
+                       "hand shown");
+            return;
+        }
+        for (const std::string& suffix : FRules.OpponentPictureSuffixes) {
+            CheckFile(i, shown, opponent->ImageName + suffix);
+        }
+    }
+
+    void CheckText(int32_t i) {
+        const TLine& line = FLines[i];
+        if (line.Words[0].compare(0, 1, "#") == 0) {
+            Report(i + 1, false,
+                   Cp932ToUtf8(line.Words[0]) + " is not a command: the line is shown as text");
+        }
+        if (FCannotMeasure) return;
+        int width = 0;
+        try {
+            width = FCanvas.TextWidth(WithoutTrailingBlanks(FStored[i]));
+        } catch (const std::exception& error) {
+            FCannotMeasure = true;
+            Report(0, true, std::string("cannot measure the text: ") + error.what());
+            return;
+        }
+        if (width > FRules.TextWindowWidth) {
+            Report(i + 1, false,
+                   "the text is " + std::to_string(width) +
+                       " pixels wide, but the text window "
+                       "shows " +
+                       std::to_string(FRules.TextWindowWidth) + ": the rest is cut off");
+        }
+    }
+
+    // A file that a command on line i names (a data name, CP932): it must stay inside the
+    // data folder and exist there.
+    void CheckFile(int32_t i, const std::string& what, const std::string& name) {
+        const std::string slashed = Slashed(name);
+        if (LeadsOut(slashed)) {
+            Report(i + 1, false, what + ": the name leads out of the data folder");
+        } else if (!DataFileExists(slashed)) {
+            Report(i + 1, false, what + ": there is no file " + Shown(name));
+        }
+    }
+
+    // Whether the data folder holds the file, found as the game finds it: under its UTF-8
+    // name, or else under its raw bytes.
+    bool DataFileExists(const std::string& slashed) const {
+        std::string utf8;
+        if (Cp932ToUtf8Strict(slashed, utf8) && FileExists(FDataFolder + "/" + utf8)) return true;
+        return FileExists(FDataFolder + "/" + slashed);
+    }
+
+    // A data name as the user sees it: beside the script as named on the command line.
+    std::string Shown(const std::string& name) const {
+        return FShownFolder + Cp932ToUtf8(Slashed(name));
+    }
+
+    void CheckLastLine() {
+        if (FFileLines == 0) return;
+        const int32_t last = FFileLines - 1;
+        const TLine& line = FLines[last];
+        if (line.Kind == kText) {
+            Report(last + 1, false,
+                   "text on the last line is never shown: the last line only closes the "
+                   "script (end the file with an empty or comment line)");
+        } else if (line.Kind == kGoto || line.Kind == kCommand) {
+            Report(last + 1, false,
+                   Cp932ToUtf8(line.Words[0]) +
+                       " on the last line never runs: the last line only closes the script");
+        }
+    }
+
+    // Every line leads to at most one next line, so the lines form chains that end or run
+    // into a loop. A loop without a text line makes the runner read forever.
+    void CheckLoops() {
+        std::vector<uint8_t> state(FNext.size(), 0);  // 0 new, 1 on the current chain, 2 done
+        for (int32_t start = 0; start < static_cast<int32_t>(FNext.size()); ++start) {
+            std::vector<int32_t> chain;
+            int32_t i = start;
+            while (Interpreted(i) && state[i] == 0) {
+                state[i] = 1;
+                chain.push_back(i);
+                i = FNext[i];
+            }
+            if (Interpreted(i) && state[i] == 1) {
+                const auto loop = std::find(chain.begin(), chain.end(), i);
+                ReportLoop(std::vector<int32_t>(loop, chain.end()));
+            }
+            for (int32_t k : chain) state[k] = 2;
+        }
+    }
+
+    void ReportLoop(std::vector<int32_t> loop) {
+        std::sort(loop.begin(), loop.end());
+        if (std::any_of(loop.begin(), loop.end(),
+                        [&](int32_t k) { return FLines[k].Kind == kText; }))
+            return;
+        // Reported at the first #goto that jumps back: a loop needs one.
+        for (int32_t k : loop) {
+            if (FNext[k] <= k) {
+                Report(k + 1, true,
+                       "#goto " + Cp932ToUtf8(FLines[k].Words[1]) +
+                           " loops forever: the lines it leads to come back here without any "
+                           "text or #end, and the game stops with an error");
+                return;
+            }
+        }
+    }
+
+    // Follows the runner from the first line and warns at every stretch it never reads.
+    void CheckReach() {
+        std::vector<bool> reached(FNext.size(), false);
+        for (int32_t i = 0; Interpreted(i) && !reached[i]; i = FNext[i]) reached[i] = true;
+        for (int32_t i = 1; i + 1 < FFileLines; ++i) {
+            if (reached[i] || reached[i - 1] == false) continue;
+            int32_t first = i;
+            while (first + 1 < FFileLines && !reached[first] && FLines[first].Kind == kEmpty)
+                ++first;
+            if (first + 1 >= FFileLines || reached[first]) continue;
+            const TLine& before = FLines[i - 1];
+            const std::string where = " on line " + std::to_string(i);
+            std::string why = before.Kind == kEnd     ? "the script ends at the #end" + where
+                              : FNext[i - 1] == kStop ? "the #goto" + where + " stops the script"
+                                                      : "the #goto" + where + " jumps away";
+            Report(first + 1, false,
+                   "this line is never reached: " + why + ", and no #goto that runs leads here");
+        }
+    }
+
+    // Whether i is a line the runner interprets (not the last line, not past it).
+    bool Interpreted(int32_t i) const { return i >= 0 && i + 1 < FFileLines; }
+
+    void Report(int32_t line, bool error, const std::string& text) {
+        FMessages.push_back(TLintMessage{line, error, text});
+    }
+
+    std::string FFileName;
+    bool FScrambled;
+    const TLintRules& FRules;
+    TCanvas FCanvas;
+    bool FCannotMeasure = false;
+    bool FBattleFilesChecked = false;
+    std::string FDataFolder;             // native
+    std::string FShownFolder;            // as given, with a '/' at its end, or empty
+    std::vector<std::string> FRawLines;  // the file's lines before the comment cut
+    int32_t FFileLines = 0;
+    std::vector<std::string> FStored;  // the stored lines, the closing copy included
+    std::vector<TLine> FLines;         // one for each file line
+    std::vector<int32_t> FNext;        // the line read after each line, or kStop
+    std::vector<TLintMessage> FMessages;
+};
+
+}  // namespace
+
+std::vector<TLintMessage> LintScript(const std::string& fileName, bool scrambled,
+                                     const TLintRules& rules) {
+    return TChecker(fileName, scrambled, rules).Run();
+}
+
+std::string FormatLintMessage(const std::string& fileName, const TLintMessage& message,
+                              bool werror) {
+    std::string text = fileName + ":";
+    if (message.Line > 0) text += std::to_string(message.Line) + ":";
+    text += message.Error || werror ? " error: " : " warning: ";
+    return text + message.Text;
+}
+
+int RunScriptLint(const std::vector<std::string>& args, const TLintRules& rules, std::ostream& out,
+                  std::ostream& err) {
+    bool scrambled = false, werror = false;
+    std::vector<std::string> files;
+    for (const std::string& arg : args) {
+        if (arg == "--scrambled") {
+            scrambled = true;
+        } else if (arg == "--werror") {
+            werror = true;
+        } else if (!arg.empty() && arg[0] != '-') {
+            files.push_back(arg);
+        } else {
+            files.clear();
+            break;
+        }
+    }
+    if (files.empty()) {
+        err << "usage: mivo-lint [--scrambled] [--werror] FILE...\n";
+        return 2;
+    }
+    bool failed = false;
+    for (const std::string& file : files) {
+        for (const TLintMessage& message : LintScript(file, scrambled, rules)) {
+            out << FormatLintMessage(file, message, werror) << '\n';
+            failed |= message.Error || werror;
+        }
+    }
+    return failed ? 1 : 0;
+}
