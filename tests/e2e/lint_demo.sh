@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The demo story passes the story checker with warnings taken as errors, plain and scrambled.
+#   tests/e2e/lint_demo.sh <build dir> <source dir>
+set -euo pipefail
+lint="$1/mivo-lint"
+story="$2/dat/story.txt"
+if [ ! -f "$story" ]; then
+  echo "lint_demo: skipped, there is no $story yet"
+  exit 0
+fi
+"$lint" --werror "$story"
+
+# Scrambled, in a folder that links to the demo's files, so the file checks see them all.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ln -s "$(cd "$2/dat" && pwd)"/* "$work/"
+"$1/mivo-scramble" "$story" "$work/scrambled.txt"
+"$lint" --werror --scrambled "$work/scrambled.txt"
+echo "lint_demo: ok"
