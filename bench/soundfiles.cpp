@@ -7,13 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "../tests/SoundFileMaker.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -57,31 +56,16 @@ BENCHMARK(CopySong);
 BENCHMARK(CheckWave);
 BENCHMARK(CopyWave);
 
-// Prints as usual and keeps each benchmark's time per iteration.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* what, const char* name, const char* baseline) {
-        const auto a = reporter.Times.find(name), b = reporter.Times.find(baseline);
-        if (a != reporter.Times.end() && b != reporter.Times.end()) {
-            std::printf("%s: %.2fx\n", what, a->second / b->second);
-        }
-    };
-    ratio("MIDI check / copy of the same 16 KB", "CheckSong", "CopySong");
-    ratio("refusal of the cut song / copy of the same bytes", "RefuseCutSong", "CopySong");
-    ratio("wave check / copy of the same 44 KB", "CheckWave", "CopyWave");
+    reporter.PrintRatio("MIDI check / copy of the same 16 KB", "CheckSong", "CopySong");
+    reporter.PrintRatio("refusal of the cut song / copy of the same bytes", "RefuseCutSong",
+                        "CopySong");
+    reporter.PrintRatio("wave check / copy of the same 44 KB", "CheckWave", "CopyWave");
     benchmark::Shutdown();
     return 0;
 }

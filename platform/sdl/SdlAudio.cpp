@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -75,7 +76,9 @@ public:
         // The song reads its bytes from memory while it plays; they live until MidiFree.
         SDL_RWops* source = SDL_RWFromConstMem(FSongBytes.data(), int(FSongBytes.size()));
         FSong = Mix_LoadMUSType_RW(source, MUS_MID, 1);
-        if (!FSong) Report(nativePath, std::string("not played, ") + Mix_GetError());
+        if (FSong) return;
+        Report(nativePath, std::string("not played, ") + Mix_GetError());
+        FSongBytes.clear();
     }
 
     void MidiPlay(bool loop) override {

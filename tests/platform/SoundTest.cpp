@@ -2,6 +2,7 @@
 
 #include "../AudioRecorder.h"
 #include "../TempDir.h"
+#include "MessageBeep.h"
 #include "Sound.h"
 
 using Lines = std::vector<std::string>;
@@ -68,6 +69,13 @@ TEST_F(Sound, RecordedEventsReachTheHookAsJson) {
     Recorder.Audio().OnEvent = [&](const THeadlessAudioEvent& e) { seen.push_back(ToJson(e)); };
     GGSLoadFile("dat\\\"odd\"\x01.mid", 1);
     EXPECT_EQ(seen, Lines{R"({"ev":"midi","op":"load","file":"dat/\"odd\"\u0001.mid"})"});
+}
+
+TEST_F(Sound, TheMessageBeepSaysWhy) {
+    testing::internal::CaptureStderr();
+    MessageBeep(0, "dat/story.txt is missing");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "zanbolo: dat/story.txt is missing\n");
+    EXPECT_EQ(Recorder.Take(), Lines{R"({"ev":"beep"})"});
 }
 
 }  // namespace

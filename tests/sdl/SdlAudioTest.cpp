@@ -61,6 +61,12 @@ private:
 class SdlAudio : public ::testing::Test {
 protected:
     void SetUp() override { Open(); }
+    // Later tests in this program get SDL's own choice of driver again.
+    void TearDown() override {
+        Audio.reset();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
 
     void Open() {
         setenv("SDL_AUDIODRIVER", "disk", 1);
