@@ -16,12 +16,16 @@ APP_PID=$!
 window=$(wait_for_window Zanbolo) || { echo "measure-idle: no window appeared" >&2; cat "$XVFB_DIR/stderr" >&2; exit 1; }
 sleep 1  # past the start
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$APP_PID/stat"; }
+# The whole process, and its main thread alone (the window and the frame loop; music is
+# synthesised on the audio thread).
+cpu_ticks() { awk '{print $14 + $15}' "$1"; }
 first_line=$(($(wc -l <"$trace") + 1))
-start_ticks=$(cpu_ticks)
+start_ticks=$(cpu_ticks "/proc/$APP_PID/stat")
+start_main=$(cpu_ticks "/proc/$APP_PID/task/$APP_PID/stat")
 start_ns=$(date +%s%N)
 sleep "$seconds"
-end_ticks=$(cpu_ticks)
+end_ticks=$(cpu_ticks "/proc/$APP_PID/stat")
+end_main=$(cpu_ticks "/proc/$APP_PID/task/$APP_PID/stat")
 end_ns=$(date +%s%N)
 last_line=$(wc -l <"$trace")
 
@@ -29,9 +33,11 @@ close_window "$window"
 wait_for_exit "$APP_PID" 10 || { echo "measure-idle: the program did not end when closed" >&2; exit 1; }
 APP_PID=
 
-awk -v ticks=$((end_ticks - start_ticks)) -v hz="$(getconf CLK_TCK)" \
-    -v ns=$((end_ns - start_ns)) 'BEGIN {
-  printf "idle CPU: %.2f %% of one core over %.1f s\n", 100 * ticks / hz / (ns / 1e9), ns / 1e9 }'
+awk -v ticks=$((end_ticks - start_ticks)) -v main=$((end_main - start_main)) \
+    -v hz="$(getconf CLK_TCK)" -v ns=$((end_ns - start_ns)) 'BEGIN {
+  s = ns / 1e9
+  printf "idle CPU: %.2f %% of one core over %.1f s (main thread, window and frame loop: %.2f %%)\n",
+         100 * ticks / hz / s, s, 100 * main / hz / s }'
 sed -n "${first_line},${last_line}p" "$trace" | awk '$1 == "MAIN" {print $2}' | sort -n | awk '
   { late[NR] = $1 }
   END {

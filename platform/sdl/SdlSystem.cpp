@@ -207,6 +207,11 @@ public:
 
     bool CreateWindow(const std::string& titleUtf8, int clientWidth, int clientHeight) override {
         if (!FVideo) {
+            // The window's pixels go straight to the X server (shared memory, changed rows
+            // only) rather than through an OpenGL texture: no GL library to load and no
+            // whole-window upload for a few changed rows. SDL_FRAMEBUFFER_ACCELERATION in
+            // the environment still decides.
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 std::fprintf(stderr, "zanbolo: cannot open a display: %s\n", SDL_GetError());
                 return false;
