@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Exceptions.h"
 #include "GameFixture.h"
 #include "UnitBmp.h"
 
@@ -207,9 +208,29 @@ TEST_F(SceneTest, CharaPicturesAreKeyedAndABlankOneShowsOnlyTheBackground) {
     std::string where;
     EXPECT_TRUE(All(200, 50, 300, 300, Is(fixture::kChara), &where)) << where;
     EXPECT_TRUE(All(100, 0, 200, 300, Is(fixture::kBack), &where)) << "white is the key: " << where;
+    // A missing picture leaves the last one, keyed as before.
+    EXPECT_THROW(CmdChara({"#chara", "nobody"}), Exception);
+    Show();
+    EXPECT_TRUE(All(100, 0, 200, 300, Is(fixture::kBack), &where)) << where;
+    EXPECT_TRUE(All(200, 50, 300, 300, Is(fixture::kChara), &where)) << where;
     Key(VK_RETURN);
     Show();
     EXPECT_TRUE(All(100, 0, 400, 300, Is(fixture::kBack), &where)) << where;
+    // ".bmp" is always added, so "girl.jpg" names the bitmap file "girl.jpg.bmp".
+    std::filesystem::copy_file("dat/girl.bmp", "dat/girl.jpg.bmp");
+    CmdChara({"#chara", "girl.jpg"});
+    Show();
+    EXPECT_TRUE(All(200, 50, 300, 300, Is(fixture::kChara), &where)) << where;
+}
+
+TEST_F(SceneTest, AnEmptyPageAndAnUnloadedOpponentDrawNothing) {
+    StartGame("#battle Nobody\nfight\n// end\n");
+    ShowPage({});
+    Show();
+    std::string where;
+    EXPECT_TRUE(All(100, 300, 400, 400, Is(kBlack), &where)) << where;
+    EXPECT_EQ(BoxOf(fixture::kEnemyHand[0]).Right, -1) << "no opponent's hand";
+    EXPECT_EQ(BoxOf(fixture::kPlayerHand[0]).Left, 265 + fixture::kHandBorder);
 }
 
 TEST_F(SceneTest, ALongNameIsCutAtTheFrameEdge) {
