@@ -255,7 +255,11 @@ class TFrameSaver {
 public:
     TFrameSaver(std::string dir, std::vector<uint32_t> times)
         : FDir(std::move(dir)), FTimes(std::move(times)) {
-        if (!FTimes.empty()) std::filesystem::create_directories(FDir);
+        std::error_code error;
+        if (!FTimes.empty() && !std::filesystem::is_directory(FDir) &&
+            !std::filesystem::create_directories(FDir, error)) {
+            Fail("cannot make the frame folder " + FDir + ": " + error.message());
+        }
     }
     void Presented(const THeadlessSystem& system, uint32_t now) {
         while (FNext < FTimes.size() && FTimes[FNext] <= now) Save(system);
@@ -269,7 +273,11 @@ private:
     void Save(const THeadlessSystem& system) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%07u.png", FTimes[FNext++]);
-        system.SaveClientPng((std::filesystem::path(FDir) / name).string());
+        try {
+            system.SaveClientPng((std::filesystem::path(FDir) / name).string());
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
     }
     std::string FDir;
     std::vector<uint32_t> FTimes;
