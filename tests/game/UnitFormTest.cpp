@@ -107,3 +107,26 @@ TEST_F(FormMainTest, AMissingGameOverPictureStopsTheStartNamingTheFile) {
     // Whatever the start routine had created is gone again.
     EXPECT_FALSE(TimerCreated);
 }
+
+TEST_F(FormMainTest, TheFrameLoopIsQueuedDuringConstructionAndStartsWithRun) {
+    Application.CreateForm(FormMain);
+    // The game's start has run: the scheduler exists and has asked for the loop.
+    EXPECT_TRUE(TimerCreated);
+    TForm* window = nullptr;
+    TMessage message;
+    ASSERT_TRUE(TakePostedMessage(window, message));
+    EXPECT_EQ(window, FormMain);
+    EXPECT_EQ(message.Msg, WM_STARTLOOP);
+    EXPECT_FALSE(HavePostedMessages());
+    EXPECT_EQ(system->PresentCount(), 0);
+    PostMessageA(window, message.Msg, message.WParam, message.LParam);
+
+    system->ScheduleClose(200);
+    Application.Run();
+    // Ticks at 51, 102 and 153 drew frames; the close ended the loop and the game.
+    EXPECT_GE(system->PresentCount(), 1);
+    EXPECT_EQ(system->Milliseconds(), 200u);
+    EXPECT_EQ(FormMain, nullptr);
+    EXPECT_FALSE(TimerCreated);
+    EXPECT_TRUE(system->MessageBoxes().empty());
+}
