@@ -57,6 +57,7 @@ wait_for_exit "$APP_PID" 10 || status=$?
 APP_PID=
 [ "$status" = 124 ] && fail "the program did not end when its window was closed"
 [ "$status" = 0 ] || fail "the program ended with status $status after the close: $(cat "$out/stderr")"
+[ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 echo "closed cleanly"
 
 # ---- No game-over picture: a message box names the file, then the program fails.
