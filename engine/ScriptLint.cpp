@@ -89,7 +89,7 @@ public:
         FCanvas.Font = rules.TextFont;
     }
 
-    std::vector<TLintMessage> Run() {
+    std::vector<TLintMessage> Run(std::vector<bool>* reached) {
         if (Load()) {
             for (int32_t i = 0; i < FFileLines; ++i) Classify(i);
             CheckBytes();
@@ -100,6 +100,7 @@ public:
             CheckLoops();
             CheckReach();
         }
+        if (reached) *reached = FReached;
         std::stable_sort(
             FMessages.begin(), FMessages.end(),
             [](const TLintMessage& a, const TLintMessage& b) { return a.Line < b.Line; });
@@ -435,7 +436,8 @@ private:
 
     // Follows the runner from the first line and warns at every stretch it never reads.
     void CheckReach() {
-        std::vector<bool> reached(FNext.size(), false);
+        std::vector<bool>& reached = FReached;
+        reached.assign(FNext.size(), false);
         for (int32_t i = 0; Interpreted(i) && !reached[i]; i = FNext[i]) reached[i] = true;
         for (int32_t i = 1; i + 1 < FFileLines; ++i) {
             if (reached[i] || reached[i - 1] == false) continue;
@@ -473,14 +475,15 @@ private:
     std::vector<std::string> FStored;  // the stored lines, the closing copy included
     std::vector<TLine> FLines;         // one for each file line
     std::vector<int32_t> FNext;        // the line read after each line, or kStop
+    std::vector<bool> FReached;        // the lines the runner interprets
     std::vector<TLintMessage> FMessages;
 };
 
 }  // namespace
 
 std::vector<TLintMessage> LintScript(const std::string& fileName, bool scrambled,
-                                     const TLintRules& rules) {
-    return TChecker(fileName, scrambled, rules).Run();
+                                     const TLintRules& rules, std::vector<bool>* reached) {
+    return TChecker(fileName, scrambled, rules).Run(reached);
 }
 
 std::string FormatLintMessage(const std::string& fileName, const TLintMessage& message,

@@ -49,9 +49,11 @@ struct TLintMessage {
 };
 
 // Checks one script. fileName is the path as the user gave it; the script's data folder is
-// the folder it lies in. The messages come sorted by line.
+// the folder it lies in. The messages come sorted by line. When reached is given, it gets
+// one entry for each file line: whether the runner interprets that line when the story is
+// played from its start (never the last line, which only closes the script).
 std::vector<TLintMessage> LintScript(const std::string& fileName, bool scrambled,
-                                     const TLintRules& rules);
+                                     const TLintRules& rules, std::vector<bool>* reached = nullptr);
 
 // "FILE:LINE: error: TEXT" (or "warning:"; "FILE: error: TEXT" for the whole file). With
 // werror a warning is printed as an error.

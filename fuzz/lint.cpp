@@ -1,7 +1,8 @@
 // Checks arbitrary bytes as a story script, then runs the script as the game does and holds
-// the checker to what the runner met: a #goto loop the runner stopped at and a #goto
-// without a label must both have been reported as errors. The first byte's bit 0 reads
-// the rest scrambled. A crash, a sanitizer report, a hang or a missed error is a finding.
+// the checker to what the runner met: the lines it reads are the ones the checker finds
+// reached, and a #goto loop or a #goto without a label that stops it must have been
+// reported as errors. The first byte's bit 0 reads the rest scrambled. A crash, a sanitizer
+// report, a hang, a wrong reach or a missed error is a finding.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,15 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "../tests/tools/RunnerTrace.h"
 #include "../tools/StoryRules.h"
-#include "Application.h"
-#include "Exceptions.h"
-#include "MivoScript.h"
 #include "ScriptLint.h"
 
 namespace {
-
-void Ignore(const TStringDynArray&) {}
 
 const std::string& ScratchFile() {
     static const std::string path = "/tmp/zanbolo-fuzz-lint-" + std::to_string(getpid()) + ".txt";
@@ -51,22 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     static const TLintRules rules = ZanboloLintRules();
-    const std::vector<TLintMessage> messages = LintScript(ScratchFile(), scrambled, rules);
-
-    Application.ResetForTests();
-    try {
-        TMivoScript script(ScratchFile(), scrambled);
-        script.SetLinesPerPage(4);
-        script.SetPageHandler(Ignore);
-        for (const TLintRules::TCommand& command : rules.Commands)
-            script.AddCommand(command.Name, Ignore);
-        for (int i = 0; i < 256 && !script.Finished(); ++i) script.Advance();
-    } catch (const EScriptError&) {
-        if (!Reported(messages, "loops forever")) std::abort();
-    } catch (const ERangeError& error) {
-        const bool noLabel =
-            std::string(error.what()).find("#goto needs a label") != std::string::npos;
-        if (!Reported(messages, noLabel ? "#goto needs a label" : "more than the 9999"))
+    std::vector<bool> reached;
+    const std::vector<TLintMessage> messages =
+        LintScript(ScratchFile(), scrambled, rules, &reached);
+    const TRunnerTrace trace = TraceRunner(ScratchFile(), scrambled, rules, 1000);
+    if (!ReachAgrees(trace, reached)) std::abort();
+    // The runner's error, and the checker's report of it.
+    const char* const errors[][2] = {{"forever", "loops forever"},
+                                     {"#goto needs a label", "#goto needs a label"},
+                                     {"too many lines", "more than the 9999"}};
+    for (const auto& error : errors) {
+        if (trace.Error.find(error[0]) != std::string::npos && !Reported(messages, error[1]))
             std::abort();
     }
     return 0;

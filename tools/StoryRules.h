@@ -5,6 +5,7 @@
 
 #include "ScriptLint.h"
 #include "ShiftJis.h"
+#include "UnitBattle.h"
 
 inline TLintRules ZanboloLintRules() {
     TLintRules rules;
@@ -19,8 +20,7 @@ inline TLintRules ZanboloLintRules() {
         {"Oskaret", right}, {"Dalvoun", right}, {"Ismerth", right},
         {"Kaprel", right},  {"Bruvenna", cat},
     };
-    for (const char* hand : {"グー.bmp", "チョキ.bmp", "パー.bmp"})
-        rules.OpponentPictureSuffixes.push_back(Utf8ToCp932(hand));
+    for (const std::string& hand : HandWord) rules.OpponentPictureSuffixes.push_back(hand + ".bmp");
     rules.BattleFiles = {"dun.wav", "kin.wav", "zurl.wav", "break.wav", "weak.wav"};
     rules.TextWindowWidth = 300;
     rules.TextFont.Height = 20;

@@ -7,6 +7,7 @@
 #include "../TempDir.h"
 #include "Graphics.h"
 #include "MyCrypt.h"
+#include "RunnerTrace.h"
 #include "ScriptLint.h"
 #include "ShiftJis.h"
 
@@ -170,6 +171,11 @@ TEST_F(ScriptLintTest, ReportsEachMistakeAtItsLine) {
         const TLintRun run = LintLines(c.lines);
         EXPECT_EQ(run.Output, c.expected);
         EXPECT_EQ(run.ExitCode, c.exitCode);
+        // The lines the checker finds reached are the ones the real runner reads.
+        const std::string path = FDir.Path() + "/story.txt";
+        std::vector<bool> reached;
+        LintScript(path, false, ZanboloLintRules(), &reached);
+        EXPECT_TRUE(ReachAgrees(TraceRunner(path, false, ZanboloLintRules()), reached));
     }
 }
 
