@@ -339,6 +339,11 @@ private:
         if (line.Words[0].compare(0, 1, "#") == 0) {
             Report(i + 1, false,
                    Cp932ToUtf8(line.Words[0]) + " is not a command: the line is shown as text");
+        } else if (line.Words[0].compare(0, 2, kWideAt) == 0) {
+            Report(i + 1, false,
+                   Cp932ToUtf8(line.Words[0]) +
+                       " is not a label: the line is shown as text (a label begins with a "
+                       "half-width \"@\")");
         }
         if (FCannotMeasure) return;
         int width = 0;

@@ -161,9 +161,11 @@ TEST_F(ScriptLintTest, ReportsEachMistakeAtItsLine) {
          "story.txt:5: warning: #wave a\\..\\..\\x.wav: the name leads out of the data "
          "folder\n",
          0},
-        {"a # word that is not a command is shown as text",
-         {"#hoge 1", "#MIDI hill.mid", "＃見出し", "a", "#end", ""},
-         "story.txt:1: warning: #hoge is not a command: the line is shown as text\n",
+        {"a # word that is not a command, and a full-width ＠ label, are shown as text",
+         {"#hoge 1", "#MIDI hill.mid", "＃見出し", "＠場面", "a", "#end", ""},
+         "story.txt:1: warning: #hoge is not a command: the line is shown as text\n"
+         "story.txt:4: warning: ＠場面 is not a label: the line is shown as text (a label "
+         "begins with a half-width \"@\")\n",
          0},
     };
     for (const Case& c : cases) {
