@@ -122,21 +122,23 @@ private:
         try {
             TTextFileReader file(path);
             std::string line;
-            while (!file.Eof()) {
+            size_t count = 0;  // past the limit the lines are only counted
+            for (; !file.Eof(); ++count) {
                 file.ReadLine(line);
-                FRawLines.push_back(FScrambled ? Descramble(line) : line);
+                if (count < TScriptUnit::Capacity)
+                    FRawLines.push_back(FScrambled ? Descramble(line) : line);
+            }
+            if (count >= TScriptUnit::Capacity) {
+                Report(TScriptUnit::Capacity, true,
+                       "the script has " + std::to_string(count) +
+                           " lines, more than the 9999 a script may hold");
+                return false;
             }
         } catch (const Exception& error) {
             Report(0, true, error.what());
             return false;
         }
         FFileLines = static_cast<int32_t>(FRawLines.size());
-        if (FFileLines >= TScriptUnit::Capacity) {
-            Report(TScriptUnit::Capacity, true,
-                   "the script has " + std::to_string(FFileLines) +
-                       " lines, more than the 9999 a script may hold");
-            return false;
-        }
         try {
             TMivoScript script(FFileName, FScrambled);
             if (script.Units().empty()) {
@@ -144,6 +146,10 @@ private:
                 return false;
             }
             FStored = script.Units().back().Lines;
+            if (FStored.size() != FRawLines.size() + 1) {
+                Report(0, true, "the file changed while it was being read");
+                return false;
+            }
         } catch (const Exception& error) {
             Report(0, true, error.what());
             return false;
@@ -445,7 +451,7 @@ private:
         reached.assign(FNext.size(), false);
         for (int32_t i = 0; Interpreted(i) && !reached[i]; i = FNext[i]) reached[i] = true;
         for (int32_t i = 1; i + 1 < FFileLines; ++i) {
-            if (reached[i] || reached[i - 1] == false) continue;
+            if (reached[i] || !reached[i - 1]) continue;
             int32_t first = i;
             while (first + 1 < FFileLines && !reached[first] && FLines[first].Kind == kEmpty)
                 ++first;
