@@ -25,27 +25,17 @@ const std::string HandWord[3] = {"\x83\x4F\x81\x5B", "\x83\x60\x83\x87\x83\x4C",
                                  "\x83\x70\x81\x5B"};
 
 namespace {
-
-struct TOpponent {
-    const char* Name;
-    int32_t MinWait, MaxWait, ReadRate, KeepRate;
-    const char* ImageName;  // Shift-JIS
-};
-
 const char* const kRight = "\x89\x45";  // 右
 const char* const kCat = "\x94\x4C";    // 猫
+const int32_t kStartHP = 30;
+const int32_t kShake = 50;
+}  // namespace
 
-// Compared with the script's name in this order.
-const TOpponent kOpponents[] = {
+const TOpponent Opponents[5] = {
     {"Oskaret", 10, 30, 50, 80, kRight}, {"Dalvoun", 5, 5, 20, 100, kRight},
     {"Ismerth", 10, 20, 80, 0, kRight},  {"Kaprel", 15, 20, 100, 0, kRight},
     {"Bruvenna", 5, 25, 60, 0, kCat},
 };
-
-const int32_t kStartHP = 30;
-const int32_t kShake = 50;
-
-}  // namespace
 
 void ResetBattleState() {
     Player = TBattler{};
@@ -72,7 +62,7 @@ void CmdBattle(const TStringDynArray& Words) {
         throw ERangeError(ScriptLineForMessages() + "#battle needs the name of an opponent");
     }
     const std::string& name = Words[1];
-    for (const TOpponent& o : kOpponents) {
+    for (const TOpponent& o : Opponents) {
         if (name == o.Name) {
             SetEnemy(o.Name, o.MinWait, o.MaxWait, o.ReadRate, o.KeepRate, o.ImageName);
             break;

@@ -34,6 +34,15 @@ extern const uint8_t CounterHand[3];
 // The hand words, which are also the suffixes of the hand picture files (Shift-JIS).
 extern const std::string HandWord[3];
 
+// One of the opponents #battle knows, with the numbers that drive it.
+struct TOpponent {
+    const char* Name;
+    int32_t MinWait, MaxWait, ReadRate, KeepRate;
+    const char* ImageName;  // Shift-JIS; the hand pictures are ImageName + HandWord[h] + ".bmp"
+};
+// Compared with the script's name in this order.
+extern const TOpponent Opponents[5];
+
 // Puts every fighter, flag and counter back to its value at program start.
 void ResetBattleState();
 

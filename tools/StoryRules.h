@@ -15,11 +15,7 @@ inline TLintRules ZanboloLintRules() {
         {"#battle", TLintRules::argOpponent, ""},
         {"#chara", TLintRules::argFile, ".bmp"},
     };
-    const std::string right = Utf8ToCp932("右"), cat = Utf8ToCp932("猫");
-    rules.Opponents = {
-        {"Oskaret", right}, {"Dalvoun", right}, {"Ismerth", right},
-        {"Kaprel", right},  {"Bruvenna", cat},
-    };
+    for (const TOpponent& o : Opponents) rules.Opponents.push_back({o.Name, o.ImageName});
     for (const std::string& hand : HandWord) rules.OpponentPictureSuffixes.push_back(hand + ".bmp");
     rules.BattleFiles = {"dun.wav", "kin.wav", "zurl.wav", "break.wav", "weak.wav"};
     rules.TextWindowWidth = 300;
