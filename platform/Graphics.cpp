@@ -37,15 +37,21 @@ int Shift(int value, int origin) {
 void FillTarget(TBitmap& target, const TRect& area, TColor color) {
     if (area.IsEmpty()) return;
     const uint8_t b = GetBValue(color), g = GetGValue(color), r = GetRValue(color);
-    const int width = area.Right - area.Left;
-    uint8_t* first = target.ScanLine(area.Top) + area.Left * 3;
-    for (int i = 0; i < width; ++i) {
-        first[i * 3] = b;
-        first[i * 3 + 1] = g;
-        first[i * 3 + 2] = r;
+    const size_t bytes = size_t(area.Right - area.Left) * 3;
+    const size_t stride = size_t(target.Stride());
+    uint8_t* const first = target.ScanLine(area.Top) + area.Left * 3;
+    uint8_t* const end = first + size_t(area.Bottom - area.Top) * stride;
+    // Grey (black and white among them) is one byte repeated: no pattern row to read back.
+    if (b == g && g == r) {
+        for (uint8_t* row = first; row != end; row += stride) std::memset(row, b, bytes);
+        return;
     }
-    for (int y = area.Top + 1; y < area.Bottom; ++y)
-        std::memcpy(target.ScanLine(y) + area.Left * 3, first, size_t(width) * 3);
+    for (size_t i = 0; i < bytes; i += 3) {
+        first[i] = b;
+        first[i + 1] = g;
+        first[i + 2] = r;
+    }
+    for (uint8_t* row = first + stride; row != end; row += stride) std::memcpy(row, first, bytes);
 }
 
 // The text cache: the game draws the same names and numbers every frame.
@@ -65,8 +71,47 @@ struct TTextKeyHash {
 
 constexpr size_t TextCacheLimit = 1024;
 
-const media::TTextImage& RenderCached(const std::string& text, const TFont& font) {
-    static std::unordered_map<TTextKey, media::TTextImage, TTextKeyHash> cache;
+// A rendered text ready to draw: the coverage repeated for the three bytes of each pixel, so
+// that blending runs over plain bytes, and for every row the pixels from its first to past
+// its last covered one, so that empty rows and margins are skipped.
+struct TCachedText {
+    media::TTextImage Image;
+    std::vector<uint8_t> ByteCoverage;
+    std::vector<std::pair<int, int>> Spans;
+};
+
+TCachedText Prepare(media::TTextImage&& image) {
+    TCachedText text{std::move(image), {}, {}};
+    const media::TTextImage& im = text.Image;
+    text.ByteCoverage.resize(im.Coverage.size() * 3);
+    for (size_t i = 0; i < im.Coverage.size(); ++i)
+        std::memset(&text.ByteCoverage[i * 3], im.Coverage[i], 3);
+    text.Spans.assign(size_t(im.Height), {0, 0});
+    for (int y = 0; y < im.Height; ++y) {
+        const uint8_t* row = im.Coverage.data() + size_t(y) * im.Width;
+        int first = 0, last = im.Width;
+        while (first < last && row[first] == 0) ++first;
+        while (last > first && row[last - 1] == 0) --last;
+        text.Spans[size_t(y)] = {first, last};
+    }
+    return text;
+}
+
+// Blends the font colour over a row of pixels by its coverage a, as (colour * a + pixel *
+// (255 - a) + 127) / 255. That serves every coverage (it gives the pixel itself at 0 and the
+// colour at 255), so the loop needs no branch. The sum fits 16 bits, and (v + 1 + (v >> 8)) >> 8
+// is v / 255 exactly there, which keeps the loop in 16-bit lanes, many bytes at a time.
+void BlendRow(uint8_t* __restrict pixels, const uint8_t* __restrict colour,
+              const uint8_t* __restrict coverage, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint16_t a = coverage[i];
+        const uint16_t v = uint16_t(colour[i] * a + pixels[i] * (255 - a) + 127);
+        pixels[i] = uint8_t(uint16_t(v + 1 + (v >> 8)) >> 8);
+    }
+}
+
+const TCachedText& RenderCached(const std::string& text, const TFont& font) {
+    static std::unordered_map<TTextKey, TCachedText, TTextKeyHash> cache;
     const int height = std::clamp(std::abs(font.Height), 1, 1024);
     TTextKey key{text, height, font.Style.Bits()};
     auto found = cache.find(key);
@@ -84,7 +129,7 @@ const media::TTextImage& RenderCached(const std::string& text, const TFont& font
         throw Exception(std::string("Cannot draw text: ") + error.what());
     }
     if (cache.size() >= TextCacheLimit) cache.clear();
-    return cache.emplace(std::move(key), std::move(image)).first->second;
+    return cache.emplace(std::move(key), Prepare(std::move(image))).first->second;
 }
 
 }  // namespace
@@ -135,7 +180,8 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (!FTarget || text.empty()) return;
-    const media::TTextImage& image = RenderCached(text, Font);
+    const TCachedText& cached = RenderCached(text, Font);
+    const media::TTextImage& image = cached.Image;
     const TRect clip = ClipRect();
     const int tx = Shift(x, FOriginX), ty = Shift(y, FOriginY);
     if (Brush.Style() == bsSolid)
@@ -146,35 +192,30 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     const int top = Shift(ty, image.Top);
     const TRect area =
         Intersect(clip, TRect{tx, top, Shift(tx, image.Width), Shift(top, image.Height)});
-    const uint8_t cb = GetBValue(Font.Color), cg = GetGValue(Font.Color),
-                  cr = GetRValue(Font.Color);
+    // The font colour as a row of blue, green, red bytes, to blend byte by byte.
+    std::vector<uint8_t> colour(size_t(std::max(area.Right - area.Left, 0)) * 3);
+    for (size_t i = 0; i < colour.size(); i += 3) {
+        colour[i] = GetBValue(Font.Color);
+        colour[i + 1] = GetGValue(Font.Color);
+        colour[i + 2] = GetRValue(Font.Color);
+    }
     for (int py = area.Top; py < area.Bottom; ++py) {
-        const uint8_t* coverage = image.Coverage.data() + size_t(py - top) * image.Width;
-        uint8_t* row = FTarget->ScanLine(py);
-        for (int px = area.Left; px < area.Right; ++px) {
-            const unsigned a = coverage[px - tx];
-            if (a == 0) continue;
-            uint8_t* p = row + px * 3;
-            if (a == 255) {
-                p[0] = cb;
-                p[1] = cg;
-                p[2] = cr;
-            } else {
-                p[0] = uint8_t((cb * a + p[0] * (255 - a) + 127) / 255);
-                p[1] = uint8_t((cg * a + p[1] * (255 - a) + 127) / 255);
-                p[2] = uint8_t((cr * a + p[2] * (255 - a) + 127) / 255);
-            }
-        }
+        const auto [first, last] = cached.Spans[size_t(py - top)];
+        const int from = std::max(area.Left, tx + first), to = std::min(area.Right, tx + last);
+        if (from >= to) continue;
+        BlendRow(FTarget->ScanLine(py) + from * 3, colour.data(),
+                 cached.ByteCoverage.data() + (size_t(py - top) * image.Width + (from - tx)) * 3,
+                 size_t(to - from) * 3);
     }
     Changed();
 }
 
 int TCanvas::TextWidth(const std::string& text) {
-    return text.empty() ? 0 : RenderCached(text, Font).Advance;
+    return text.empty() ? 0 : RenderCached(text, Font).Image.Advance;
 }
 
 int TCanvas::TextHeight(const std::string& text) {
-    return text.empty() ? 0 : RenderCached(text, Font).CellHeight;
+    return text.empty() ? 0 : RenderCached(text, Font).Image.CellHeight;
 }
 
 // ---- TBitmap
@@ -257,15 +298,18 @@ void TBitmap::Mask(TColor transparentColor) {
 
 namespace {
 
+// Combines one row of the block. The rows of distinct blocks never overlap (a block within
+// one bitmap is read out first), so the loop works on many bytes at a time unchecked.
 template <typename Op>
-void BlitRows(TBitmap& dst, int dx, int dy, const uint8_t* src, size_t srcStride, int width,
-              int height, Op op) {
-    const size_t bytes = size_t(width) * 3;
-    for (int row = 0; row < height; ++row) {
-        uint8_t* d = dst.ScanLine(dy + row) + size_t(dx) * 3;
-        const uint8_t* s = src + row * srcStride;
-        for (size_t i = 0; i < bytes; ++i) d[i] = op(d[i], s[i]);
-    }
+void CombineRow(uint8_t* __restrict d, const uint8_t* __restrict s, size_t bytes, Op op) {
+    for (size_t i = 0; i < bytes; ++i) d[i] = op(d[i], s[i]);
+}
+
+template <typename Op>
+void BlitRows(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, size_t bytes,
+              int rows, Op op) {
+    for (int row = 0; row < rows; ++row, dst += dstStride, src += srcStride)
+        CombineRow(dst, src, bytes, op);
 }
 
 }  // namespace
@@ -294,32 +338,36 @@ bool BitBlt(TCanvas* destination, int x, int y, int width, int height, TCanvas* 
     const int sx = int(sx0 + i0), sy = int(sy0 + j0);
 
     // A block within one bitmap is read out first, so overlapping parts come out right.
+    const size_t bytes = size_t(w) * 3;
     std::vector<uint8_t> copy;
     const uint8_t* src = srcBitmap.ScanLine(sy) + size_t(sx) * 3;
     size_t srcStride = size_t(srcBitmap.Stride());
     if (&srcBitmap == &dst) {
-        copy.resize(size_t(w) * 3 * h);
+        copy.resize(bytes * h);
         for (int row = 0; row < h; ++row)
-            std::memcpy(copy.data() + size_t(row) * w * 3, srcBitmap.ScanLine(sy + row) + sx * 3,
-                        size_t(w) * 3);
+            std::memcpy(copy.data() + row * bytes, src + row * srcStride, bytes);
         src = copy.data();
-        srcStride = size_t(w) * 3;
+        srcStride = bytes;
     }
+    // Both clips keep the rows inside their bitmaps, so rows follow by stride from the first.
+    uint8_t* const to = dst.ScanLine(dy) + size_t(dx) * 3;
+    const size_t toStride = size_t(dst.Stride());
 
     switch (rop) {
         case SRCCOPY:
             for (int row = 0; row < h; ++row)
-                std::memcpy(dst.ScanLine(dy + row) + size_t(dx) * 3, src + row * srcStride,
-                            size_t(w) * 3);
+                std::memcpy(to + row * toStride, src + row * srcStride, bytes);
             break;
         case SRCAND:
-            BlitRows(dst, dx, dy, src, srcStride, w, h, [](uint8_t d, uint8_t s) { return d & s; });
+            BlitRows(to, toStride, src, srcStride, bytes, h,
+                     [](uint8_t d, uint8_t s) { return uint8_t(d & s); });
             break;
         case SRCPAINT:
-            BlitRows(dst, dx, dy, src, srcStride, w, h, [](uint8_t d, uint8_t s) { return d | s; });
+            BlitRows(to, toStride, src, srcStride, bytes, h,
+                     [](uint8_t d, uint8_t s) { return uint8_t(d | s); });
             break;
         default:
-            BlitRows(dst, dx, dy, src, srcStride, w, h,
+            BlitRows(to, toStride, src, srcStride, bytes, h,
                      [](uint8_t d, uint8_t s) { return uint8_t(d & ~s); });
             break;
     }
