@@ -87,9 +87,12 @@ void ComposeFrame() {
 void DrawBattle() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
     // The picture area darkens to a third; the text window and the margins stay.
-    // One checked run per row, divided byte by byte (blue, green and red alike).
+    // One checked run per row, divided byte by byte (blue, green and red alike). The compiler
+    // turns the division into a multiply and shift over many bytes at once; unrolled, the
+    // loop's own counting takes less of the time.
     for (int y = 0; y < kAreaHeight; ++y) {
         uint8_t* bytes = reinterpret_cast<uint8_t*>(frame.Pixels[y].Run(kAreaLeft, kAreaWidth));
+#pragma GCC unroll 4
         for (int i = 0; i < 3 * kAreaWidth; ++i) bytes[i] /= 3;
     }
     frame.SetTextFont(30, {fsBold, fsItalic}, TextColor());

@@ -11,6 +11,15 @@
 
 namespace {
 
+// The row loops below are where a frame's time goes. Where the compiler can, it builds them a
+// second time for AVX2, picked at start-up on processors that have it: twice the bytes per
+// instruction of the baseline build.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_LOOPS
+#endif
+
 TRect Intersect(const TRect& a, const TRect& b) {
     TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
             std::min(a.Bottom, b.Bottom)};
@@ -101,8 +110,8 @@ TCachedText Prepare(media::TTextImage&& image) {
 // (255 - a) + 127) / 255. That serves every coverage (it gives the pixel itself at 0 and the
 // colour at 255), so the loop needs no branch. The sum fits 16 bits, and (v + 1 + (v >> 8)) >> 8
 // is v / 255 exactly there, which keeps the loop in 16-bit lanes, many bytes at a time.
-void BlendRow(uint8_t* __restrict pixels, const uint8_t* __restrict colour,
-              const uint8_t* __restrict coverage, size_t bytes) {
+WIDE_LOOPS void BlendRow(uint8_t* __restrict pixels, const uint8_t* __restrict colour,
+                         const uint8_t* __restrict coverage, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) {
         const uint16_t a = coverage[i];
         const uint16_t v = uint16_t(colour[i] * a + pixels[i] * (255 - a) + 127);
@@ -299,17 +308,38 @@ void TBitmap::Mask(TColor transparentColor) {
 namespace {
 
 // Combines one row of the block. The rows of distinct blocks never overlap (a block within
-// one bitmap is read out first), so the loop works on many bytes at a time unchecked.
+// one bitmap is read out first), so the loop works on many bytes at a time unchecked. Rows are
+// short (900 bytes across the picture area), so unrolling keeps the loop's own counting small.
 template <typename Op>
 void CombineRow(uint8_t* __restrict d, const uint8_t* __restrict s, size_t bytes, Op op) {
+#pragma GCC unroll 4
     for (size_t i = 0; i < bytes; ++i) d[i] = op(d[i], s[i]);
 }
 
 template <typename Op>
-void BlitRows(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, size_t bytes,
-              int rows, Op op) {
+void CombineRows(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, size_t bytes,
+                 int rows, Op op) {
     for (int row = 0; row < rows; ++row, dst += dstStride, src += srcStride)
         CombineRow(dst, src, bytes, op);
+}
+
+// Every operation but the copy, which memcpy does best.
+WIDE_LOOPS void CombineBlock(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride,
+                             size_t bytes, int rows, uint32_t rop) {
+    switch (rop) {
+        case SRCAND:
+            CombineRows(dst, dstStride, src, srcStride, bytes, rows,
+                        [](uint8_t d, uint8_t s) { return uint8_t(d & s); });
+            break;
+        case SRCPAINT:
+            CombineRows(dst, dstStride, src, srcStride, bytes, rows,
+                        [](uint8_t d, uint8_t s) { return uint8_t(d | s); });
+            break;
+        default:
+            CombineRows(dst, dstStride, src, srcStride, bytes, rows,
+                        [](uint8_t d, uint8_t s) { return uint8_t(d & ~s); });
+            break;
+    }
 }
 
 }  // namespace
@@ -353,23 +383,11 @@ bool BitBlt(TCanvas* destination, int x, int y, int width, int height, TCanvas* 
     uint8_t* const to = dst.ScanLine(dy) + size_t(dx) * 3;
     const size_t toStride = size_t(dst.Stride());
 
-    switch (rop) {
-        case SRCCOPY:
-            for (int row = 0; row < h; ++row)
-                std::memcpy(to + row * toStride, src + row * srcStride, bytes);
-            break;
-        case SRCAND:
-            BlitRows(to, toStride, src, srcStride, bytes, h,
-                     [](uint8_t d, uint8_t s) { return uint8_t(d & s); });
-            break;
-        case SRCPAINT:
-            BlitRows(to, toStride, src, srcStride, bytes, h,
-                     [](uint8_t d, uint8_t s) { return uint8_t(d | s); });
-            break;
-        default:
-            BlitRows(to, toStride, src, srcStride, bytes, h,
-                     [](uint8_t d, uint8_t s) { return uint8_t(d & ~s); });
-            break;
+    if (rop == SRCCOPY) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(to + row * toStride, src + row * srcStride, bytes);
+    } else {
+        CombineBlock(to, toStride, src, srcStride, bytes, h, rop);
     }
     destination->Changed();
     return true;
