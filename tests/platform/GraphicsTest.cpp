@@ -111,6 +111,45 @@ TEST(Graphics, RasterOperationsPerBit) {
     EXPECT_FALSE(BitBlt(a.Canvas().Handle(), 0, 0, 1, 1, b.Canvas().Handle(), 0, 0, 0x00BB0226));
 }
 
+// The row loops work on many bytes at a time: every width, start and clipped edge must still
+// give each byte exactly what the operation says.
+TEST(Graphics, EveryRasterOperationMatchesAByteReferenceAtAnyWidthAndOffset) {
+    const uint32_t rops[] = {SRCCOPY, SRCAND, SRCPAINT, 0x00220326};
+    auto expected = [](uint32_t rop, uint8_t d, uint8_t s) {
+        return uint8_t(rop == SRCCOPY    ? s
+                       : rop == SRCAND   ? d & s
+                       : rop == SRCPAINT ? d | s
+                                         : d & ~s);
+    };
+    TBitmap source;
+    Pattern(source, 250, 3);
+    for (uint32_t rop : rops)
+        for (int width : {1, 5, 11, 43, 64, 171, 250})
+            for (int x : {-3, 0, 7, 120})
+                for (int sourceX : {0, 2}) {
+                    TBitmap destination;
+                    destination.SetSize(200, 3);
+                    for (int y = 0; y < 3; ++y)
+                        for (int i = 0; i < 600; ++i)
+                            destination.ScanLine(y)[i] = uint8_t(i * 7 + y);
+                    BitBlt(destination.Canvas().Handle(), x, 0, width, 3, source.Canvas().Handle(),
+                           sourceX, 0, rop);
+                    for (int y = 0; y < 3; ++y)
+                        for (int i = 0; i < 600; ++i) {
+                            const uint8_t before = uint8_t(i * 7 + y);
+                            const int column = i / 3 - x + sourceX;  // source column of this byte
+                            const bool covered = i / 3 >= x && i / 3 < x + width && column < 250;
+                            const uint8_t want =
+                                covered
+                                    ? expected(rop, before, source.ScanLine(y)[column * 3 + i % 3])
+                                    : before;
+                            ASSERT_EQ(destination.ScanLine(y)[i], want)
+                                << std::hex << rop << std::dec << " width " << width << " at " << x
+                                << " from " << sourceX << ", row " << y << " byte " << i;
+                        }
+                }
+}
+
 // Blits a 4 x 4 pattern at every offset around a 6 x 5 destination and checks every pixel.
 TEST(Graphics, BlitIsClippedAtEveryEdge) {
     TBitmap source;

@@ -130,6 +130,39 @@ TEST_F(GraphicsText, SolidBrushFillsTheCellAndTextIsClipped) {
     Page.Canvas().TextOut(10, 100, std::string("\x81\x20\xFF", 3));
 }
 
+// Text is blended over what lies beneath by its coverage, (colour * a + pixel * (255 - a) +
+// 127) / 255 for every byte, also where it is cut at the canvas edge.
+TEST_F(GraphicsText, BlendingFollowsTheCoverageExactly) {
+    auto background = [](int x, int y, int channel) {
+        return uint8_t(x * 7 + y * 13 + channel * 50);
+    };
+    const std::string utf8 = "Ag\xE6\xBC\xA2\xE5\xAD\x97";  // "Ag漢字"
+    const TColor colour = RGB(200, 30, 90);
+    const uint8_t colourBytes[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+    for (const TFontStyles& styles : {TFontStyles{}, TFontStyles{fsBold, fsItalic}})
+        for (const int x : {20, -9}) {
+            for (int y = 0; y < Page.Height(); ++y)
+                for (int i = 0; i < Page.Width() * 3; ++i)
+                    Page.ScanLine(y)[i] = background(i / 3, y, i % 3);
+            Font(37, styles);
+            Page.Canvas().Font.Color = colour;
+            Page.Canvas().TextOut(x, 30, Utf8ToCp932(utf8));
+            const media::TTextImage image = media::RenderText(
+                utf8, media::TTextStyle{37, styles.Contains(fsBold), styles.Contains(fsItalic)});
+            for (int y = 0; y < Page.Height(); ++y)
+                for (int i = 0; i < Page.Width() * 3; ++i) {
+                    const int gx = i / 3 - x, gy = y - 30 - image.Top;
+                    const bool inside = gx >= 0 && gx < image.Width && gy >= 0 && gy < image.Height;
+                    const unsigned a = inside ? image.Coverage[size_t(gy) * image.Width + gx] : 0;
+                    const unsigned p = background(i / 3, y, i % 3);
+                    const uint8_t want =
+                        uint8_t((colourBytes[i % 3] * a + p * (255 - a) + 127) / 255);
+                    ASSERT_EQ(Page.ScanLine(y)[i], want)
+                        << "at " << x << ", row " << y << " byte " << i;
+                }
+        }
+}
+
 // A glyph that rises above the ascent makes the rendered text taller at the top; the cell
 // stays where it was, so the other letters do not move down.
 TEST_F(GraphicsText, GlyphsAboveTheAscentDoNotMoveTheCell) {
