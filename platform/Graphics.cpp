@@ -80,11 +80,11 @@ struct TTextKeyHash {
 
 constexpr size_t TextCacheLimit = 1024;
 
-// A rendered text ready to draw: the coverage repeated for the three bytes of each pixel, so
-// that blending runs over plain bytes, and for every row the pixels from its first to past
-// its last covered one, so that empty rows and margins are skipped.
+// A rendered text ready to draw: its measures, the coverage repeated for the three bytes of
+// each pixel, so that blending runs over plain bytes, and for every row the pixels from its
+// first to past its last covered one, so that empty rows and margins are skipped.
 struct TCachedText {
-    media::TTextImage Image;
+    media::TTextImage Image;  // measures only; its own coverage is dropped once spread out
     std::vector<uint8_t> ByteCoverage;
     std::vector<std::pair<int, int>> Spans;
 };
@@ -103,6 +103,7 @@ TCachedText Prepare(media::TTextImage&& image) {
         while (last > first && row[last - 1] == 0) --last;
         text.Spans[size_t(y)] = {first, last};
     }
+    text.Image.Coverage = {};
     return text;
 }
 
