@@ -11,16 +11,22 @@
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    TRatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text, for logs
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Prints "label: N.NNx", the time of name over the time of baseline, when both ran.
-    void PrintRatio(const char* label, const std::string& name, const std::string& baseline) const {
+    // The time of name over the time of baseline, or 0 when either did not run.
+    double Ratio(const std::string& name, const std::string& baseline) const {
         const auto a = Times.find(name), b = Times.find(baseline);
-        if (a != Times.end() && b != Times.end())
-            std::printf("%s: %.2fx\n", label, a->second / b->second);
+        return a != Times.end() && b != Times.end() && b->second > 0 ? a->second / b->second : 0;
+    }
+
+    // Prints "label: N.NNx" when both ran.
+    void PrintRatio(const char* label, const std::string& name, const std::string& baseline) const {
+        if (const double ratio = Ratio(name, baseline)) std::printf("%s: %.2fx\n", label, ratio);
     }
 
     std::map<std::string, double> Times;

@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "MivoBmp.h"
 #include "ShiftJis.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -104,35 +104,14 @@ BENCHMARK(DarkenPerPixel);
 BENCHMARK(TextName);
 BENCHMARK(TextNumber);
 
-// Prints the usual table, then every time as a ratio to the memcpy.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    TRatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text, for logs
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void PrintRatios() const {
-        const auto base = Times.find("Memcpy");
-        if (base == Times.end() || base->second <= 0) return;
-        const std::pair<const char*, const char*> order[] = {
-            {"BlitFrame", "500 x 400 SRCCOPY blit"},
-            {"MaskedDraw", "masked DrawTo of 200 x 200 (aim within 2x)"},
-            {"Darken", "darkening 300 x 300 through Pixels runs (aim within 3x)"},
-            {"DarkenPerPixel", "the same, indexing Pixels[y][x] per pixel"},
-            {"TextName", "30-pixel name from the cache (aim within 1x)"},
-            {"TextNumber", "50-pixel number from the cache (aim within 1x)"},
-        };
-        std::printf("Ratios to memcpy of the 600,000-byte frame:\n");
-        for (const auto& [name, label] : order) {
-            const auto found = Times.find(name);
-            if (found != Times.end())
-                std::printf("  %-58s %6.2f\n", label, found->second / base->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> Times;
+// Every time as a ratio to the memcpy, in this order.
+const std::pair<const char*, const char*> kRatios[] = {
+    {"BlitFrame", "500 x 400 SRCCOPY blit"},
+    {"MaskedDraw", "masked DrawTo of 200 x 200 (aim within 2x)"},
+    {"Darken", "darkening 300 x 300 through Pixels runs (aim within 3x)"},
+    {"DarkenPerPixel", "the same, indexing Pixels[y][x] per pixel"},
+    {"TextName", "30-pixel name from the cache (aim within 1x)"},
+    {"TextNumber", "50-pixel number from the cache (aim within 1x)"},
 };
 
 }  // namespace
@@ -141,7 +120,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    std::printf("Ratios to memcpy of the 600,000-byte frame:\n");
+    for (const auto& [name, label] : kRatios) {
+        if (const double ratio = reporter.Ratio(name, "Memcpy"))
+            std::printf("  %-58s %6.2f\n", label, ratio);
+    }
     benchmark::Shutdown();
     return 0;
 }

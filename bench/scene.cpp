@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../tests/TempDir.h"
+#include "RatioReporter.h"
 #include "../tests/game/FixtureDat.h"
 #include "Application.h"
 #include "Random.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr size_t kFrameBytes = 500 * 400 * 3;
-double gMemcpyNs = 0;
-double gFrameNs = 0;
 
 void Memcpy(benchmark::State& state) {
     std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
@@ -54,27 +53,17 @@ void BattleFrame(benchmark::State& state) {
 BENCHMARK(Memcpy);
 BENCHMARK(BattleFrame);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.benchmark_name() == "Memcpy") gMemcpyNs = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BattleFrame") gFrameNs = run.GetAdjustedRealTime();
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gMemcpyNs > 0 && gFrameNs > 0) {
+    if (const double ratio = reporter.Ratio("BattleFrame", "Memcpy")) {
         std::printf("Battle frame (DrawScreen without showing it) / memcpy of the frame: %.2f\n",
-                    gFrameNs / gMemcpyNs);
-        std::printf("Battle frame share of the 50 ms tick: %.3f %%\n", gFrameNs / 50e6 * 100);
+                    ratio);
+        std::printf("Battle frame share of the 50 ms tick: %.3f %%\n",
+                    reporter.Times.at("BattleFrame") / 50e6 * 100);
     }
     benchmark::Shutdown();
     return 0;

@@ -5,13 +5,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "../tests/TempDir.h"
 #include "MivoScript.h"
 #include "ShiftJis.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -68,16 +68,6 @@ void GetlineBaseline(benchmark::State& state) {
 }
 BENCHMARK(GetlineBaseline)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's time per iteration.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,12 +76,8 @@ int main(int argc, char** argv) {
     ScriptPath = dir.Write("story.txt", MakeStory());
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto load = reporter.Times.find("LoadScript");
-    const auto baseline = reporter.Times.find("GetlineBaseline");
-    if (load != reporter.Times.end() && baseline != reporter.Times.end()) {
-        std::printf("9999-line script load / std::getline of the same file: %.2fx\n",
-                    load->second / baseline->second);
-    }
+    reporter.PrintRatio("9999-line script load / std::getline of the same file", "LoadScript",
+                        "GetlineBaseline");
     benchmark::Shutdown();
     return 0;
 }
