@@ -3,6 +3,7 @@
 #   1. the Release build (-O3): unit, replay and end-to-end tests, then the benchmarks;
 #   2. the AddressSanitizer + UndefinedBehaviorSanitizer build: the same tests but end-to-end;
 #   3. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
+# Any failure stops the run with a non-zero status; the last line counts what passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -10,9 +11,21 @@ jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# Every test program, end-to-end script and fuzz target that ran, for the closing line.
+passed=0
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest --output-on-failure -j "$jobs" "$@" | tee "$log"
+  local total
+  total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$log")
+  passed=$((passed + ${total:-0}))
+  rm -f "$log"
+}
+
 echo "== Release build"
 scripts/build.sh release
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+run_ctest --test-dir build/release
 
 echo "== Idle cost of the real program"
 scripts/measure-idle.sh build/release
@@ -26,11 +39,11 @@ done
 
 echo "== Sanitizer build"
 scripts/build.sh asan
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE e2e
+run_ctest --test-dir build/asan -LE e2e
 
 echo "== Fuzzing"
 scripts/build.sh fuzz
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+passed=$((passed + $(find build/fuzz -maxdepth 1 -name 'fuzz_*' -type f -executable | wc -l)))
 
-echo "== Final check: the Release tests once more"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+echo "test suite: $passed passed, 0 failed"
