@@ -1,12 +1,18 @@
 // Sound through SDL_mixer: MIDI rendered by FluidSynth with the General MIDI SoundFont it
 // finds by itself, wave effects on one channel of their own, and a synthesised beep.
+// Loading a song builds a synthesiser and reads the whole SoundFont, so songs load and
+// start on a worker thread of their own and the game's thread never waits for them.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Exceptions.h"
@@ -57,12 +63,20 @@ public:
         Mix_ReserveChannels(2);
         const std::vector<uint8_t> beep = BeepWave();
         FBeep = Mix_LoadWAV_RW(SDL_RWFromConstMem(beep.data(), int(beep.size())), 1);
+        FWorker = std::thread(&TSdlAudio::Work, this);
     }
 
     ~TSdlAudio() override {
         if (!FOpen) return;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FCommands.clear();
+            FQuit = true;
+        }
+        FChanged.notify_all();
+        FWorker.join();
         Mix_HaltChannel(-1);
-        MidiFree();
+        FreeSong();
         FreeWave();
         Mix_FreeChunk(FBeep);
         Mix_CloseAudio();
@@ -70,31 +84,37 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    void MidiLoad(const std::string& nativePath) override {
-        MidiFree();
-        if (!FOpen || !Read(nativePath, kMaxMidiBytes, CheckMidiFile, FSongBytes)) return;
-        // The song reads its bytes from memory while it plays; they live until MidiFree.
-        SDL_RWops* source = SDL_RWFromConstMem(FSongBytes.data(), int(FSongBytes.size()));
-        FSong = Mix_LoadMUSType_RW(source, MUS_MID, 1);
-        if (FSong) return;
-        Report(nativePath, std::string("not played, ") + Mix_GetError());
-        FSongBytes.clear();
-    }
+    // A load or a free makes every song command before it moot, and the song that plays
+    // stops at once; a stop drops the plays still waiting, so that nothing starts after it.
+    void MidiLoad(const std::string& nativePath) override { Replace({kLoad, nativePath}); }
+    void MidiFree() override { Replace({kFree, {}}); }
 
     void MidiPlay(bool loop) override {
-        // Loop counts 0 and 1 both play once; -1 repeats without a gap.
-        if (FSong) Mix_PlayMusic(FSong, loop ? -1 : 0);
+        if (!FOpen) return;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FCommands.push_back({kPlay, {}, loop});
+        }
+        FChanged.notify_all();
     }
 
     void MidiStop() override {
-        if (FOpen) Mix_HaltMusic();
+        if (!FOpen) return;
+        std::lock_guard<std::mutex> lock(FLock);
+        FCommands.erase(std::remove_if(FCommands.begin(), FCommands.end(),
+                                       [](const TCommand& c) { return c.Kind == kPlay; }),
+                        FCommands.end());
+        Mix_HaltMusic();
     }
 
-    void MidiFree() override {
-        if (!FSong) return;
-        Mix_FreeMusic(FSong);  // halts it first
-        FSong = nullptr;
-        FSongBytes.clear();
+    // Waits until the worker has carried out every song command given so far.
+    void WaitForSongs() {
+        std::unique_lock<std::mutex> lock(FLock);
+        FChanged.wait(lock, [this] { return Idle(); });
+    }
+    bool SongsPending() {
+        std::lock_guard<std::mutex> lock(FLock);
+        return !Idle();
     }
 
     // A file that cannot be played still cuts the sound before it off.
@@ -117,6 +137,66 @@ public:
     }
 
 private:
+    enum TKind { kLoad, kPlay, kFree };
+    struct TCommand {
+        TKind Kind;
+        std::string Path;
+        bool Loop = false;
+    };
+
+    void Replace(TCommand command) {
+        if (!FOpen) return;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FCommands.assign(1, std::move(command));
+            Mix_HaltMusic();
+        }
+        FChanged.notify_all();
+    }
+
+    bool Idle() const { return FCommands.empty() && !FBusy; }
+
+    // Carries out the song commands in order. A play starts under the lock, so a stop
+    // given meanwhile halts it or drops it; loading, the slow part, runs without it.
+    void Work() {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FChanged.wait(lock, [this] { return FQuit || !FCommands.empty(); });
+            if (FQuit) return;
+            const TCommand command = std::move(FCommands.front());
+            FCommands.pop_front();
+            if (command.Kind == kPlay) {
+                // Loop counts 0 and 1 both play once; -1 repeats without a gap.
+                if (FSong) Mix_PlayMusic(FSong, command.Loop ? -1 : 0);
+            } else {
+                FBusy = true;
+                lock.unlock();
+                FreeSong();
+                if (command.Kind == kLoad) LoadSong(command.Path);
+                lock.lock();
+                FBusy = false;
+            }
+            FChanged.notify_all();
+        }
+    }
+
+    void LoadSong(const std::string& nativePath) {
+        if (!Read(nativePath, kMaxMidiBytes, CheckMidiFile, FSongBytes)) return;
+        // The song reads its bytes from memory while it plays; they live until it is freed.
+        SDL_RWops* source = SDL_RWFromConstMem(FSongBytes.data(), int(FSongBytes.size()));
+        FSong = Mix_LoadMUSType_RW(source, MUS_MID, 1);
+        if (FSong) return;
+        Report(nativePath, std::string("not played, ") + Mix_GetError());
+        FSongBytes.clear();
+    }
+
+    void FreeSong() {
+        if (!FSong) return;
+        Mix_FreeMusic(FSong);  // halts it first
+        FSong = nullptr;
+        FSongBytes.clear();
+    }
+
     // Halting waits for the mixer to let go of the chunk, so it can be freed.
     void FreeWave() {
         if (!FWave) return;
@@ -144,6 +224,7 @@ private:
 
     // Each file's trouble is told once, not at every battle hit.
     void Report(const std::string& path, const std::string& what) {
+        std::lock_guard<std::mutex> lock(FLock);
         if (!FReported.insert(path + '\n' + what).second) return;
         const std::string line =
             what.compare(0, path.size(), path) == 0 ? what : path + ": " + what;
@@ -151,13 +232,26 @@ private:
     }
 
     bool FOpen = false;
-    Mix_Music* FSong = nullptr;
-    std::vector<uint8_t> FSongBytes;
     Mix_Chunk* FWave = nullptr;
     Mix_Chunk* FBeep = nullptr;
+
+    // The worker's own: the song it loaded and the bytes it plays from.
+    Mix_Music* FSong = nullptr;
+    std::vector<uint8_t> FSongBytes;
+
+    // FLock guards the song commands, the worker's state and the troubles already told.
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<TCommand> FCommands;
+    bool FBusy = false;  // loading or freeing a song
+    bool FQuit = false;
     std::set<std::string> FReported;
+    std::thread FWorker;
 };
 
 }  // namespace
 
 std::unique_ptr<TAudioBackend> CreateSdlAudio() { return std::make_unique<TSdlAudio>(); }
+
+void WaitForSdlSongs(TAudioBackend& audio) { static_cast<TSdlAudio&>(audio).WaitForSongs(); }
+bool SdlSongsPending(TAudioBackend& audio) { return static_cast<TSdlAudio&>(audio).SongsPending(); }

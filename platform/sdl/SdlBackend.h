@@ -13,6 +13,12 @@ std::unique_ptr<TAudioBackend> CreateSdlAudio();    // SdlAudio.cpp
 // Makes the SDL backends the active ones.
 inline void UseSdlBackends() { SetBackends(CreateSdlSystem(), CreateSdlAudio()); }
 
+// For tests of the SDL sound (SdlAudio.cpp), on a backend CreateSdlAudio made: songs load and
+// start on a worker thread. Whether it still has song commands to carry out, and a wait
+// until it has carried out all given so far.
+bool SdlSongsPending(TAudioBackend& audio);
+void WaitForSdlSongs(TAudioBackend& audio);
+
 // For tests of the SDL window (SdlSystem.cpp). Key names are SDL's ("Return", "Left", "F10",
 // "Left Alt", "Y").
 // The virtual-key code the window gives for a key; 0 for a key it ignores.

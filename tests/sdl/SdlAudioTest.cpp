@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "../SoundFileMaker.h"
@@ -106,6 +107,7 @@ TEST_F(SdlAudio, ASongSoundsOnceOrGoesOnLooped) {
         if (!Audio) Open();
         Audio->MidiLoad(song);
         Audio->MidiPlay(loop);
+        WaitForSdlSongs(*Audio);
         Wait(1700);
         const TRecording out = Finish();
         const double start = out.Onset();
@@ -120,6 +122,54 @@ TEST_F(SdlAudio, ASongSoundsOnceOrGoesOnLooped) {
         std::printf("song %s: rms %.0f in its first 0.4 s, %.0f from 1.0 to 1.4 s\n",
                     loop ? "looped" : "once", out.Rms(start, start + 0.4),
                     out.Rms(start + 1.0, start + 1.4));
+    }
+}
+
+// Loading a song takes tens of milliseconds; the game's thread never waits for it.
+TEST_F(SdlAudio, LoadAndPlayReturnBeforeTheSongHasLoaded) {
+    Audio->MidiLoad(Write("song.mid", Song(4, 120, 480)));
+    Audio->MidiPlay(false);
+    EXPECT_TRUE(SdlSongsPending(*Audio));
+    WaitForSdlSongs(*Audio);
+    EXPECT_FALSE(SdlSongsPending(*Audio));
+    Wait(300);
+    EXPECT_GT(Finish().Rms(0, 0.3), 500);
+}
+
+// What the player hears is what the calls asked for in their order, however far the song
+// had got in loading: a stop or a newer load wins over a play still waiting.
+TEST_F(SdlAudio, SongCallsSoundInTheirOrder) {
+    const std::string song = Write("song.mid", Song(4, 120, 480));
+    const struct {
+        const char* Calls;
+        bool Sounds;
+    } cases[] = {
+        {"load play", true},
+        {"load play stop", false},
+        {"load play stop load", false},
+        {"load play stop play", true},
+        {"load play load-missing play", false},
+        {"load play free play", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Calls);
+        if (!Audio) Open();
+        std::istringstream calls(test.Calls);
+        for (std::string call; calls >> call;) {
+            if (call == "load") Audio->MidiLoad(song);
+            if (call == "load-missing") Audio->MidiLoad(Dir.Path() + "/missing.mid");
+            if (call == "play") Audio->MidiPlay(true);
+            if (call == "stop") Audio->MidiStop();
+            if (call == "free") Audio->MidiFree();
+        }
+        WaitForSdlSongs(*Audio);
+        Wait(300);
+        const TRecording out = Finish();
+        if (test.Sounds) {
+            EXPECT_GT(out.Rms(0, 0.3), 500);
+        } else {
+            EXPECT_EQ(out.Onset(), -1) << "sound at " << out.Onset() << " s";
+        }
     }
 }
 
@@ -169,8 +219,10 @@ TEST_F(SdlAudio, MissingAndMalformedFilesAreSilence) {
     for (int i = 0; i < 2; ++i) {
         Audio->MidiLoad(Dir.Path() + "/missing.mid");
         Audio->MidiPlay(true);
+        WaitForSdlSongs(*Audio);
         Audio->MidiLoad(badSong);
         Audio->MidiPlay(true);
+        WaitForSdlSongs(*Audio);
         Audio->WavePlay(badWave, false);
         Audio->WavePlay(Dir.Path() + "/missing.wav", false);
     }
