@@ -63,7 +63,11 @@ public:
         Mix_ReserveChannels(2);
         const std::vector<uint8_t> beep = BeepWave();
         FBeep = Mix_LoadWAV_RW(SDL_RWFromConstMem(beep.data(), int(beep.size())), 1);
-        FWorker = std::thread(&TSdlAudio::Work, this);
+        // SDL keeps each thread's error text until the thread lets it go.
+        FWorker = std::thread([this] {
+            Work();
+            SDL_TLSCleanup();
+        });
     }
 
     ~TSdlAudio() override {
