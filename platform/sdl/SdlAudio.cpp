@@ -104,11 +104,14 @@ public:
 
     void MidiStop() override {
         if (!FOpen) return;
-        std::lock_guard<std::mutex> lock(FLock);
-        FCommands.erase(std::remove_if(FCommands.begin(), FCommands.end(),
-                                       [](const TCommand& c) { return c.Kind == kPlay; }),
-                        FCommands.end());
-        Mix_HaltMusic();
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FCommands.erase(std::remove_if(FCommands.begin(), FCommands.end(),
+                                           [](const TCommand& c) { return c.Kind == kPlay; }),
+                            FCommands.end());
+            Mix_HaltMusic();
+        }
+        FChanged.notify_all();
     }
 
     // Waits until the worker has carried out every song command given so far.
