@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "FrameMemcpy.h"
 #include "MivoBmp.h"
-#include "ShiftJis.h"
 #include "RatioReporter.h"
+#include "ShiftJis.h"
 
 namespace {
-
-constexpr size_t FrameBytes = 500 * 400 * 3;
-
-void Memcpy(benchmark::State& state) {
-    std::vector<uint8_t> from(FrameBytes, 1), to(FrameBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), FrameBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
 
 void BlitFrame(benchmark::State& state) {
     TMivoBitmap frame, screen;

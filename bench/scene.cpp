@@ -8,27 +8,17 @@
 #include <vector>
 
 #include "../tests/TempDir.h"
-#include "RatioReporter.h"
 #include "../tests/game/FixtureDat.h"
 #include "Application.h"
+#include "FrameMemcpy.h"
 #include "Random.h"
+#include "RatioReporter.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
 #include "UnitForm.h"
 #include "headless/HeadlessSystem.h"
 
 namespace {
-
-constexpr size_t kFrameBytes = 500 * 400 * 3;
-
-void Memcpy(benchmark::State& state) {
-    std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
 
 // A game on generated pictures, in the middle of a battle with both hands shaking.
 void BattleFrame(benchmark::State& state) {
