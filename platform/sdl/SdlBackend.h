@@ -7,11 +7,20 @@
 
 #include "Backend.h"
 
-std::unique_ptr<TSystemBackend> CreateSdlSystem();  // SdlSystem.cpp
-std::unique_ptr<TAudioBackend> CreateSdlAudio();    // SdlAudio.cpp
+// How the window shows the game's frame. The frame keeps its own size in pixels; the window
+// shows it at an integer scale, each pixel a Scale x Scale block.
+struct TSdlDisplayOptions {
+    int Scale = 0;  // 0: chosen from the screen
+    bool Fullscreen = false;
+};
+
+std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& options = {});  // SdlSystem.cpp
+std::unique_ptr<TAudioBackend> CreateSdlAudio();  // SdlAudio.cpp
 
 // Makes the SDL backends the active ones.
-inline void UseSdlBackends() { SetBackends(CreateSdlSystem(), CreateSdlAudio()); }
+inline void UseSdlBackends(const TSdlDisplayOptions& options = {}) {
+    SetBackends(CreateSdlSystem(options), CreateSdlAudio());
+}
 
 // For tests of the SDL sound (SdlAudio.cpp), on a backend CreateSdlAudio made: songs load and
 // start on a worker thread. Whether it still has song commands to carry out, and a wait

@@ -155,7 +155,10 @@ SDL_Surface* CreateIcon() {
 
 class TSdlSystem final : public TSystemBackend {
 public:
-    TSdlSystem() : FFrequency(SDL_GetPerformanceFrequency()), FStart(SDL_GetPerformanceCounter()) {}
+    explicit TSdlSystem(const TSdlDisplayOptions& options)
+        : FOptions(options),
+          FFrequency(SDL_GetPerformanceFrequency()),
+          FStart(SDL_GetPerformanceCounter()) {}
 
     ~TSdlSystem() override {
         if (FWindow) SDL_DestroyWindow(FWindow);
@@ -389,6 +392,7 @@ private:
         SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
     }
 
+    const TSdlDisplayOptions FOptions;
     const uint64_t FFrequency;
     const uint64_t FStart;
     bool FVideo = false;
@@ -402,7 +406,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TSystemBackend> CreateSdlSystem() { return std::make_unique<TSdlSystem>(); }
+std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& options) {
+    return std::make_unique<TSdlSystem>(options);
+}
 
 uint16_t VirtualKeyOfSdlKey(const std::string& sdlKeyName) {
     return VirtualKeyOf(SDL_GetKeyFromName(sdlKeyName.c_str()));
