@@ -1,6 +1,6 @@
 // Zanbolo: the program's main module.
 #include "GameMain.h"
-#include "sdl/SdlBackend.h"
+#include "SdlBackend.h"
 
 int main() {
     UseSdlBackends();

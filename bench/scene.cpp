@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <vector>
 
-#include "../tests/TempDir.h"
-#include "../tests/game/FixtureDat.h"
 #include "Application.h"
+#include "FixtureDat.h"
 #include "FrameMemcpy.h"
+#include "HeadlessSystem.h"
 #include "Random.h"
 #include "RatioReporter.h"
+#include "TempDir.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
 #include "UnitForm.h"
-#include "headless/HeadlessSystem.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/TempDir.h"
 #include "MivoScript.h"
-#include "ShiftJis.h"
 #include "RatioReporter.h"
+#include "ShiftJis.h"
+#include "TempDir.h"
 
 namespace {
 

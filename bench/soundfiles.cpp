@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/SoundFileMaker.h"
 #include "RatioReporter.h"
+#include "SoundFileMaker.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "../tests/tools/RunnerTrace.h"
-#include "../tools/StoryRules.h"
+#include "RunnerTrace.h"
 #include "ScriptLint.h"
+#include "StoryRules.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What the media libraries do for the platform: decoding BMP data and turning text into
-// glyph coverage. The implementation (platform/sdl/media/) is the only code that sees SDL,
+// glyph coverage. The implementation (platform/media/) is the only code that sees SDL,
 // SDL_ttf and fontconfig; it needs no display.
 #pragma once
 

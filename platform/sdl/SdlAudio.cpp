@@ -18,6 +18,7 @@
 #include "Exceptions.h"
 #include "Files.h"
 #include "SdlBackend.h"
+#include "SdlTestHooks.h"
 #include "SoundFiles.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "Messages.h"
 #include "SdlBackend.h"
+#include "SdlTestHooks.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "../platform/BmpTestFiles.h"
+#include "BmpTestFiles.h"
 #include "MivoBmp.h"
 
 namespace {

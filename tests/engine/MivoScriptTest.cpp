@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "../TempDir.h"
 #include "Application.h"
 #include "Exceptions.h"
 #include "MivoScript.h"
 #include "MivoUtility.h"
 #include "MyCrypt.h"
+#include "TempDir.h"
 
 namespace {
 

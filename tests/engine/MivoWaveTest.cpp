@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../AudioRecorder.h"
+#include "AudioRecorder.h"
 #include "MivoMidi.h"
 #include "MivoWave.h"
 

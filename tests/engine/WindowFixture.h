@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Application.h"
+#include "HeadlessSystem.h"
 #include "MivoForm.h"
 #include "MivoTimer.h"
-#include "headless/HeadlessSystem.h"
 
 inline const TFormLayout& TestWindowLayout() {
     static const TFormLayout layout = [] {

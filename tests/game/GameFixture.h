@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "../TempDir.h"
 #include "Application.h"
 #include "FixtureDat.h"
+#include "HeadlessAudio.h"
+#include "HeadlessSystem.h"
 #include "Messages.h"
 #include "MivoTimer.h"
 #include "Random.h"
+#include "TempDir.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
-#include "headless/HeadlessAudio.h"
-#include "headless/HeadlessSystem.h"
 
 struct TRecordedEvent {
     TGameEvent Event;

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../TempDir.h"
 #include "FixtureDat.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 

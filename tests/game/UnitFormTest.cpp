@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "../platform/BmpTestFiles.h"
 #include "Application.h"
+#include "BmpTestFiles.h"
 #include "Exceptions.h"
+#include "HeadlessSystem.h"
 #include "MivoTimer.h"
 #include "UnitForm.h"
-#include "headless/HeadlessSystem.h"
 
 namespace fs = std::filesystem;
 

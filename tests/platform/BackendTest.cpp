@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "headless/HeadlessAudio.h"
-#include "headless/HeadlessSystem.h"
+#include "HeadlessAudio.h"
+#include "HeadlessSystem.h"
 
 TEST(Backend, HeadlessBackendsCanBeSet) {
     SetBackends(CreateHeadlessSystem(), CreateHeadlessAudio());

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "../TempDir.h"
 #include "Exceptions.h"
 #include "Files.h"
+#include "TempDir.h"
 
 namespace {
 

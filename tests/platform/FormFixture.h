@@ -7,8 +7,8 @@
 
 #include "Application.h"
 #include "Forms.h"
+#include "HeadlessSystem.h"
 #include "Messages.h"
-#include "headless/HeadlessSystem.h"
 
 // A form that records every message its WndProc gets and every key-down it raises.
 class TRecordingForm : public TForm {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "../SoundFileMaker.h"
 #include "Files.h"
+#include "SoundFileMaker.h"
 #include "SoundFiles.h"
 
 using namespace sound_maker;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "../AudioRecorder.h"
-#include "../TempDir.h"
+#include "AudioRecorder.h"
 #include "MessageBeep.h"
 #include "Sound.h"
+#include "TempDir.h"
 
 using Lines = std::vector<std::string>;
 

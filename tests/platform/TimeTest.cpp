@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "HeadlessSystem.h"
 #include "Time.h"
-#include "headless/HeadlessSystem.h"
 
 TEST(Time, ElapsedIsTheUnsignedDifferenceReadAsSigned) {
     struct Case {

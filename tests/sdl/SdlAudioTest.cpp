@@ -11,9 +11,10 @@
 #include <sstream>
 #include <thread>
 
-#include "../SoundFileMaker.h"
-#include "../TempDir.h"
-#include "sdl/SdlBackend.h"
+#include "SdlBackend.h"
+#include "SdlTestHooks.h"
+#include "SoundFileMaker.h"
+#include "TempDir.h"
 
 using namespace sound_maker;
 

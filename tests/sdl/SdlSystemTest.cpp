@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "Messages.h"
-#include "sdl/SdlBackend.h"
+#include "SdlBackend.h"
+#include "SdlTestHooks.h"
 
 TEST(SdlKeys, MapToVirtualKeyCodes) {
     struct Case {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/HeadlessAudio.h"
-#include "headless/HeadlessSystem.h"
+#include "HeadlessAudio.h"
+#include "HeadlessSystem.h"
 
 class TAudioRecorder {
 public:

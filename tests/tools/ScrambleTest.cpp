@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "../TempDir.h"
 #include "MivoScript.h"
 #include "ShiftJis.h"
+#include "TempDir.h"
 
 namespace {
 

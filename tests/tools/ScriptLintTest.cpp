@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../../tools/StoryRules.h"
-#include "../TempDir.h"
 #include "Graphics.h"
 #include "MyCrypt.h"
 #include "RunnerTrace.h"
 #include "ScriptLint.h"
 #include "ShiftJis.h"
+#include "StoryRules.h"
+#include "TempDir.h"
 
 namespace {
 
