@@ -31,7 +31,8 @@ def _path(folder: Path, name: str) -> bytes:
 
 
 def make_pictures(folder: Path):
-    made = []
+    """Returns the names of the pictures made and the problems found in them."""
+    made, problems = [], []
 
     def save(image, name):
         bmpfile.save_bmp(image, _path(folder, name))
@@ -46,7 +47,9 @@ def make_pictures(folder: Path):
     for side, images in (("左", player), ("右", opponent), ("猫", hands.cat_paws())):
         for word, image in zip(hands.HAND_WORDS, images):
             save(image, side + word + ".bmp")
-    return made
+            for edge in hands.cut_edges(image):
+                problems.append(f"{side + word}.bmp: the hand reaches the picture's {edge} edge")
+    return made, problems
 
 
 def make_sounds(folder: Path):
@@ -64,12 +67,13 @@ def make_music(folder: Path):
 def main(argv):
     folder = Path(argv[1]) if len(argv) > 1 else HERE.parent.parent / "dat"
     folder.mkdir(parents=True, exist_ok=True)
-    made = make_pictures(folder) + make_sounds(folder) + make_music(folder)
+    made, problems = make_pictures(folder)
+    made += make_sounds(folder) + make_music(folder)
     script = story.load(HERE / "story.txt")
-    problems = story.check(script, set(made))
+    problems += [f"story.txt: {problem}" for problem in story.check(script, set(made))]
     if problems:
         for problem in problems:
-            print(f"story.txt: {problem}", file=sys.stderr)
+            print(problem, file=sys.stderr)
         return 1
     with open(_path(folder, "story.txt"), "wb") as out:
         out.write(story.encode(script))

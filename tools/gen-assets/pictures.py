@@ -22,6 +22,35 @@ def _vertical_gradient(size, top, bottom):
     return picture
 
 
+def _bayer(order):
+    """The ordered-dither threshold matrix of side 2**order, values 0 .. 4**order - 1."""
+    matrix = [[0]]
+    for _ in range(order):
+        # Four copies of the smaller matrix, each offset by a cell of the 2 x 2 one.
+        n = len(matrix)
+        matrix = [[4 * matrix[y % n][x % n] + ((0, 2), (3, 1))[y // n][x // n]
+                   for x in range(2 * n)] for y in range(2 * n)]
+    return matrix
+
+
+def _dithered_gradient(size, top, bottom):
+    """A vertical gradient whose in-between shades are mixed from the two nearest levels
+    in an 8 x 8 ordered pattern, so that a slow gradient shows no bands."""
+    width, height = size
+    bayer = _bayer(3)
+    pixels = []
+    for y in range(height):
+        t = y / max(1, height - 1)
+        exact = [a + (b - a) * t for a, b in zip(top, bottom)]
+        row = bayer[y % 8]
+        for x in range(width):
+            threshold = (row[x % 8] + 0.5) / 64
+            pixels.append(tuple(int(v + threshold) for v in exact))
+    picture = Image.new("RGB", size)
+    picture.putdata(pixels)
+    return picture
+
+
 def background():
     """Zanbolo hill at dusk: the bell tower on the hilltop, a path winding up to it."""
     picture = _vertical_gradient((300, 300), (70, 90, 170), (250, 190, 140))
@@ -65,7 +94,7 @@ def _centred_text(draw, y, width, text, size, fill, bold=2):
 
 def game_over():
     """The whole client area after a lost battle: a cracked, silent bell in the dark."""
-    picture = _vertical_gradient((500, 400), (20, 10, 30), (90, 20, 30))
+    picture = _dithered_gradient((500, 400), (20, 10, 30), (90, 20, 30))
     draw = ImageDraw.Draw(picture)
     # The bell, with a crack down its side.
     bell, rim = (120, 100, 60), (200, 170, 90)

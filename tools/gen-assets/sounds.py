@@ -147,6 +147,65 @@ def meow():
     return out
 
 
+def _smooth_steps(noise, seconds, shortest, longest, ranges):
+    """A slowly wandering level, one value per sample: random targets shortest..longest
+    seconds apart, joined by cosine curves. Each target is drawn from the next of ranges
+    (low, high) in turn, so that alternating ranges make lulls and gusts."""
+    def pick(low, high):
+        return low + (high - low) * (noise.next() + 1) / 2
+
+    total = int(seconds * RATE)
+    out, level, step = [], pick(*ranges[0]), 0
+    while len(out) < total:
+        step += 1
+        target = pick(*ranges[step % len(ranges)])
+        span = int(pick(shortest, longest) * RATE)
+        out.extend(level + (target - level) * (1 - math.cos(math.pi * i / span)) / 2
+                   for i in range(span))
+        level = target
+    return out[:total]
+
+
+WIND_SECONDS = 12.0
+WIND_PEAK = 0.3  # about -10 dB: the wind sits well under the music and the other effects
+
+
+def wind():
+    """wind: the lonely hilltop, a low roar under a hollow, wandering howl, both rising and
+    falling in slow gusts. It fades in and out, so it starts and ends in silence."""
+    noise = Noise(53)
+    gusts = _smooth_steps(Noise(59), WIND_SECONDS, 1.0, 2.2, ((0.3, 0.5), (0.7, 1.0)))
+    wander = _smooth_steps(Noise(61), WIND_SECONDS, 0.8, 1.8, ((-1.0, 1.0),))
+    fade_in, fade_out = 1.5, 3.0
+    roar = [0.0, 0.0]
+    dull = [0.0, 0.0]
+    low = band = lift = last = 0.0
+    out = []
+    for n, gust in enumerate(gusts):
+        t = n / RATE
+        white = noise.next()
+        # The roar: two one-pole low passes near 200 Hz.
+        roar[0] += 0.055 * (white - roar[0])
+        roar[1] += 0.055 * (roar[0] - roar[1])
+        # The howl: a narrow band pass whose centre climbs with the gust and wanders a little.
+        centre = 260 + 560 * gust + 80 * wander[n]
+        tune = 2 * math.sin(math.pi * centre / RATE)
+        high = white - low - 0.12 * band
+        band += tune * high
+        low += tune * band
+        value = gust * gust * (2.0 * roar[1] + 0.12 * band)
+        # Two low passes near 1.5 kHz take the hiss off; a high pass near 70 Hz keeps out
+        # what no speaker plays.
+        dull[0] += 0.35 * (value - dull[0])
+        dull[1] += 0.35 * (dull[0] - dull[1])
+        lift = 0.98 * (lift + dull[1] - last)
+        last = dull[1]
+        edge = min(1.0, t / fade_in, (WIND_SECONDS - t) / fade_out)
+        out.append(lift * (1 - math.cos(math.pi * max(0.0, edge))) / 2)
+    peak = max(abs(v) for v in out)
+    return [v * WIND_PEAK / peak for v in out]
+
+
 def save_wav(samples, path):
     peak = max(1e-9, max(abs(s) for s in samples))
     scale = 0.89 / peak if peak > 0.89 else 1.0
@@ -168,4 +227,5 @@ SOUNDS = {
     "weak.wav": faint,
     "bell.wav": bell,
     "nyaa.wav": meow,
+    "wind.wav": wind,
 }
