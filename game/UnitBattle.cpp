@@ -1,6 +1,7 @@
 #include "UnitBattle.h"
 
 #include "Exceptions.h"
+#include "GameRules.h"
 #include "MivoMidi.h"
 #include "MivoScript.h"
 #include "MivoTimer.h"
@@ -27,7 +28,6 @@ const std::string HandWord[3] = {"\x83\x4F\x81\x5B", "\x83\x60\x83\x87\x83\x4C",
 namespace {
 const char* const kRight = "\x89\x45";  // 右
 const char* const kCat = "\x94\x4C";    // 猫
-const int32_t kStartHP = 30;
 const int32_t kShake = 50;
 }  // namespace
 
@@ -111,14 +111,14 @@ void SetPlayerHand(uint8_t Hand) {
 void Judge() {
     switch (ResultTable[Player.Hand][Enemy.Hand]) {
         case 0:
-            Wave->Play("dat\\dun.wav", false);
+            Wave->Play(kDataFolder + std::string(kHitSound), false);
             --Enemy.HP;
             break;
         case 1:
-            Wave->Play("dat\\kin.wav", false);
+            Wave->Play(kDataFolder + std::string(kDrawSound), false);
             break;
         default:
-            Wave->Play("dat\\zurl.wav", false);
+            Wave->Play(kDataFolder + std::string(kHurtSound), false);
             --Player.HP;
             break;
     }
@@ -139,7 +139,7 @@ void BattleTick() {
 
 void WinBattle() {
     NotifyGame(TGameEvent::Win);
-    Wave->Play("dat\\break.wav", false);
+    Wave->Play(kDataFolder + std::string(kWonBattleSound), false);
     // The battle ends before the next page is read, so a #battle on it starts the next
     // fight at once and that fight stays active.
     EndBattle();
@@ -148,7 +148,7 @@ void WinBattle() {
 
 void LoseBattle() {
     NotifyGame(TGameEvent::Lose);
-    Wave->Play("dat\\weak.wav", false);
+    Wave->Play(kDataFolder + std::string(kLostBattleSound), false);
     Midi->Stop();
     FormMain->PageGameOver->Show();
     FormMain->PageMain->Hide();

@@ -1,5 +1,6 @@
 #include "UnitBmp.h"
 
+#include "GameRules.h"
 #include "MivoBmp.h"
 #include "Random.h"
 #include "UnitBattle.h"
@@ -26,8 +27,6 @@ const int kFrameHeight = 400;
 const int kAreaLeft = 100;  // the picture area: columns 100..399, rows 0..299
 const int kAreaWidth = 300;
 const int kAreaHeight = 300;
-const int kTextHeight = 100;
-const int kFullHP = 30;
 
 void FillRect(TMivoBitmap& bitmap, TColor color, int left, int top, int right, int bottom) {
     TCanvas& canvas = bitmap.Canvas();
@@ -53,12 +52,13 @@ TColor TextColor() { return BattleActive ? RGB(255, 255, 255) : RGB(0, 0, 0); }
 void CreateBitmaps() {
     for (TMivoBitmap*& slot : Bitmaps) slot = new TMivoBitmap();
     Bitmaps[kFrame]->MakeBlank(kFrameWidth, kFrameHeight);
-    Bitmaps[kBack]->LoadImage("dat\\back.bmp");
+    Bitmaps[kBack]->LoadImage(kDataFolder + std::string("back.bmp"));
     Bitmaps[kChara]->MakeBlank(kAreaWidth, kAreaHeight);
     Bitmaps[kChara]->MakeMask(0, 0);
-    Bitmaps[kText]->MakeBlank(kAreaWidth, kTextHeight);
+    Bitmaps[kText]->MakeBlank(kTextWindowWidth, kTextWindowHeight);
     for (int h = 0; h < 3; ++h) {
-        Bitmaps[kPlayerHands + h]->LoadImage("dat\\" + std::string(kLeft) + HandWord[h] + ".bmp");
+        Bitmaps[kPlayerHands + h]->LoadImage(kDataFolder + std::string(kLeft) + HandWord[h] +
+                                             kPictureSuffix);
     }
     for (int h = 0; h < 3; ++h) Bitmaps[kPlayerHands + h]->MakeMask(0, 0);
 }
@@ -102,8 +102,8 @@ void DrawBattle() {
     frame.WriteText(10, 0, std::to_string(Enemy.HP));
     frame.WriteText(425, 220, std::to_string(Player.HP));
     const TColor bar = RGB(192, 96, 96);
-    FillRect(frame, bar, 0, 50, Enemy.HP * kFrameWidth / kFullHP, 80);
-    FillRect(frame, bar, kFrameWidth - Player.HP * kFrameWidth / kFullHP, 270, kFrameWidth, 300);
+    FillRect(frame, bar, 0, 50, Enemy.HP * kFrameWidth / kStartHP, 80);
+    FillRect(frame, bar, kFrameWidth - Player.HP * kFrameWidth / kStartHP, 270, kFrameWidth, 300);
     // The player's hand is drawn last, over the opponent's.
     DrawShaken(*Bitmaps[kEnemyHands + Enemy.Hand], 135, 100, EnemyShake);
     DrawShaken(*Bitmaps[kPlayerHands + Player.Hand], 265, 100, PlayerShake);
@@ -114,10 +114,10 @@ void DrawBattle() {
 void ShowPage(const TStringDynArray& Lines) {
     TMivoBitmap& text = *Bitmaps[kText];
     // The colours are taken now: a page shown during a battle stays white on black.
-    FillRect(text, BackColor(), 0, 0, kAreaWidth, kTextHeight);
-    text.SetTextFont(20, {fsBold}, TextColor());
+    FillRect(text, BackColor(), 0, 0, kTextWindowWidth, kTextWindowHeight);
+    text.SetTextFont(kTextFontHeight, {kTextFontStyle}, TextColor());
     for (size_t i = 0; i < Lines.size(); ++i) {
-        text.WriteText(0, 20 * static_cast<int>(i) + 10, Lines[i]);
+        text.WriteText(0, kTextLineHeight * static_cast<int>(i) + kTextTop, Lines[i]);
     }
     NotifyGame(TGameEvent::Page, Lines);
 }
@@ -125,7 +125,7 @@ void ShowPage(const TStringDynArray& Lines) {
 void CmdChara(const TStringDynArray& Words) {
     TMivoBitmap& chara = *Bitmaps[kChara];
     if (Words.size() > 1) {
-        chara.LoadImage("dat\\" + Words[1] + ".bmp");
+        chara.LoadImage(kDataFolder + Words[1] + kPictureSuffix);
     } else {
         chara.MakeBlank(kAreaWidth, kAreaHeight);
     }
@@ -135,7 +135,7 @@ void CmdChara(const TStringDynArray& Words) {
 void LoadEnemyHands(const std::string& ImageName) {
     // All three loads come before any mask is made.
     for (int h = 0; h < 3; ++h) {
-        Bitmaps[kEnemyHands + h]->LoadImage("dat\\" + ImageName + HandWord[h] + ".bmp");
+        Bitmaps[kEnemyHands + h]->LoadImage(kDataFolder + ImageName + HandWord[h] + kPictureSuffix);
     }
     for (int h = 0; h < 3; ++h) Bitmaps[kEnemyHands + h]->MakeMask(0, 0);
 }

@@ -1,5 +1,6 @@
 #include "UnitCommon.h"
 
+#include "GameRules.h"
 #include "MivoMidi.h"
 #include "MivoScript.h"
 #include "MivoTimer.h"
@@ -30,13 +31,13 @@ void InitGame(TMivoForm* Form) {
     Wave = new TMivoWave();
     // Creating the timer makes the window post itself the loop's start message.
     Timer = new TMivoTimer(Form);
-    Script = new TMivoScript("dat\\story.txt", false);
-    Script->SetLinesPerPage(4);
+    Script = new TMivoScript(kStoryFile, false);
+    Script->SetLinesPerPage(kLinesPerPage);
     Script->SetPageHandler(ShowPage);
-    Script->AddCommand("#midi", CmdMidi);
-    Script->AddCommand("#wave", CmdWave);
-    Script->AddCommand("#battle", CmdBattle);
-    Script->AddCommand("#chara", CmdChara);
+    Script->AddCommand(kMidiCommand.Name, CmdMidi);
+    Script->AddCommand(kWaveCommand.Name, CmdWave);
+    Script->AddCommand(kBattleCommand.Name, CmdBattle);
+    Script->AddCommand(kCharaCommand.Name, CmdChara);
     // The first page may use the commands and draws into the bitmaps, so both come first.
     CreateBitmaps();
     Timer->AddThread(MainTick, 50, "MAIN");
@@ -62,7 +63,7 @@ void MainTick() {
 
 void CmdMidi(const TStringDynArray& Words) {
     if (Words.size() > 1) {
-        Midi->Play("dat\\" + Words[1], true);
+        Midi->Play(kDataFolder + Words[1], true);
     } else {
         Midi->Stop();
     }
@@ -70,7 +71,7 @@ void CmdMidi(const TStringDynArray& Words) {
 
 void CmdWave(const TStringDynArray& Words) {
     if (Words.size() > 1) {
-        Wave->Play("dat\\" + Words[1], false);
+        Wave->Play(kDataFolder + Words[1], false);
     } else {
         Wave->Stop();
     }

@@ -1,5 +1,6 @@
 #include "UnitForm.h"
 
+#include "GameRules.h"
 #include "MivoScript.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
@@ -51,7 +52,7 @@ TFormMain::TFormMain(TComponent* owner)
         PntMain->SetBounds(0, 0, PageMain->Width(), PageMain->Height());
         FitPanel(PageGameOver, false);
         ImgGameOver->SetBounds(0, 0, PageGameOver->Width(), PageGameOver->Height());
-        ImgGameOver->Picture.LoadFromFile("dat\\gameover.bmp");
+        ImgGameOver->Picture.LoadFromFile(kDataFolder + std::string("gameover.bmp"));
     } catch (...) {
         DoneGame();
         throw;

@@ -12,6 +12,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "GameRules.h"
 #include "MivoScript.h"
 #include "ShiftJis.h"
 
@@ -50,7 +51,7 @@ bool ReadCount(const char* text, int& count) {
 
 int main(int argc, char** argv) {
     bool scrambled = false;
-    int linesPerPage = 4;
+    int linesPerPage = kLinesPerPage;
     int maxPages = 1000;
     std::string file;
     for (int i = 1; i < argc; ++i) {
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
         if (script.Units().empty()) return 1;  // the beep has named the file
         script.SetLinesPerPage(linesPerPage);
         script.SetPageHandler(PrintPage);
-        for (const char* name : {"#midi", "#wave", "#battle", "#chara"}) {
-            script.AddCommand(name, PrintCommand);
+        for (const TStoryCommand& command : kStoryCommands) {
+            script.AddCommand(command.Name, PrintCommand);
         }
         while (!script.Finished()) {
             if (PageNumber == maxPages) {

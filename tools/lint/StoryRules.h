@@ -1,25 +1,34 @@
-// What the Zanbolo game registers, as the story checker needs to know it: its commands and
-// what they name, the five opponents and their pictures, the sounds of a battle, and the
-// text window's width and font.
+// The Zanbolo game's rules as the story checker takes them: its commands and what they
+// name, the five opponents and their pictures, the sounds of a battle, and the text
+// window's width and font, all read from the game's own tables.
 #pragma once
 
+#include "GameRules.h"
 #include "ScriptLint.h"
-#include "ShiftJis.h"
 #include "UnitBattle.h"
 
 inline TLintRules ZanboloLintRules() {
     TLintRules rules;
-    rules.Commands = {
-        {"#midi", TLintRules::argFile, ""},
-        {"#wave", TLintRules::argFile, ""},
-        {"#battle", TLintRules::argOpponent, ""},
-        {"#chara", TLintRules::argFile, ".bmp"},
-    };
+    for (const TStoryCommand& command : kStoryCommands) {
+        switch (command.Argument) {
+            case TStoryCommand::DataFile:
+                rules.Commands.push_back({command.Name, TLintRules::argFile, ""});
+                break;
+            case TStoryCommand::Picture:
+                rules.Commands.push_back({command.Name, TLintRules::argFile, kPictureSuffix});
+                break;
+            case TStoryCommand::Opponent:
+                rules.Commands.push_back({command.Name, TLintRules::argOpponent, ""});
+                break;
+        }
+    }
     for (const TOpponent& o : Opponents) rules.Opponents.push_back({o.Name, o.ImageName});
-    for (const std::string& hand : HandWord) rules.OpponentPictureSuffixes.push_back(hand + ".bmp");
-    rules.BattleFiles = {"dun.wav", "kin.wav", "zurl.wav", "break.wav", "weak.wav"};
-    rules.TextWindowWidth = 300;
-    rules.TextFont.Height = 20;
-    rules.TextFont.Style = TFontStyles{fsBold};
+    for (const std::string& hand : HandWord) {
+        rules.OpponentPictureSuffixes.push_back(hand + kPictureSuffix);
+    }
+    rules.BattleFiles.assign(std::begin(kBattleSounds), std::end(kBattleSounds));
+    rules.TextWindowWidth = kTextWindowWidth;
+    rules.TextFont.Height = kTextFontHeight;
+    rules.TextFont.Style = TFontStyles{kTextFontStyle};
     return rules;
 }
