@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Backend.h"
 
@@ -11,6 +12,11 @@ struct TSdlDisplayOptions {
     int Scale = 0;  // 0: chosen from the screen
     bool Fullscreen = false;
 };
+
+// The scales a user may ask for, and the reading of one from the command line: a whole
+// number from 1 to kMaxSdlScale, nothing else (no sign, no spaces); false otherwise.
+constexpr int kMaxSdlScale = 8;
+bool ParseSdlScale(const std::string& text, int& scale);  // SdlFrame.cpp
 
 std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& options = {});  // SdlSystem.cpp
 std::unique_ptr<TAudioBackend> CreateSdlAudio();  // SdlAudio.cpp

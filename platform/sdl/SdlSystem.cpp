@@ -11,6 +11,7 @@
 
 #include "Messages.h"
 #include "SdlBackend.h"
+#include "SdlFrame.h"
 #include "SdlTestHooks.h"
 
 namespace {
@@ -154,6 +155,34 @@ SDL_Surface* CreateIcon() {
     return icon;
 }
 
+// The gamepad's buttons that do what Enter does.
+bool IsEnterButton(uint8_t button) {
+    return button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_START;
+}
+
+uint8_t DirectionOfButton(uint8_t button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return TPadDirections::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return TPadDirections::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return TPadDirections::Right;
+        default: return 0;
+    }
+}
+
+// One connected gamepad and what it holds.
+struct TPad {
+    SDL_GameController* Controller = nullptr;
+    SDL_JoystickID Id = -1;
+    uint8_t DPad = 0;  // TPadDirections bits
+    int StickX = 0;    // StickDirection of each axis of the left stick
+    int StickY = 0;
+    uint8_t Held() const {
+        return uint8_t(DPad | (StickX < 0 ? TPadDirections::Left : 0) |
+                       (StickX > 0 ? TPadDirections::Right : 0) |
+                       (StickY > 0 ? TPadDirections::Down : 0));
+    }
+};
+
 class TSdlSystem final : public TSystemBackend {
 public:
     explicit TSdlSystem(const TSdlDisplayOptions& options)
@@ -162,6 +191,8 @@ public:
           FStart(SDL_GetPerformanceCounter()) {}
 
     ~TSdlSystem() override {
+        for (TPad& pad : FPads) SDL_GameControllerClose(pad.Controller);
+        if (FPadsOpen) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (FWindow) SDL_DestroyWindow(FWindow);
         if (FVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -176,13 +207,15 @@ public:
     bool PollEvent(TBackendEvent& event) override {
         SDL_Event e;
         while (FPending.empty() && FVideo && SDL_PollEvent(&e)) Translate(e);
+        if (FPending.empty()) PushRepeats();
         if (FPending.empty()) return false;
         event = FPending.front();
         FPending.pop_front();
         return true;
     }
 
-    // Waits until the counter has moved on by timeoutMs, or an event arrives.
+    // Waits until the counter has moved on by timeoutMs, or an event arrives (a held gamepad
+    // direction's repeat among them).
     void WaitEvent(uint32_t timeoutMs) override {
         if (!FPending.empty()) return;
         if (!FVideo) {
@@ -190,22 +223,28 @@ public:
             return;
         }
         SDL_Event e;
-        if (timeoutMs == UINT32_MAX) {
-            while (FPending.empty() && SDL_WaitEvent(&e)) Translate(e);
-            return;
-        }
+        const bool forever = timeoutMs == UINT32_MAX;
         // SDL waits in whole milliseconds; the last fraction is slept, so the wait ends
         // just as the counter reaches its goal rather than up to a millisecond later.
-        const uint64_t deadline = (Microseconds() / 1000 + timeoutMs) * 1000;
+        const uint64_t deadline = forever ? UINT64_MAX : (Microseconds() / 1000 + timeoutMs) * 1000;
         while (FPending.empty()) {
             const uint64_t now = Microseconds();
-            if (now >= deadline) return;
-            const uint64_t left = deadline - now;
+            PushRepeats();
+            if (!FPending.empty() || now >= deadline) return;
+            const uint32_t repeat = FDirections.UntilNextRepeat(uint32_t(now / 1000));
+            if (forever && repeat == UINT32_MAX) {
+                if (SDL_WaitEvent(&e)) Translate(e);
+                continue;
+            }
+            uint64_t left = deadline - now;
+            if (repeat != UINT32_MAX) left = std::min<uint64_t>(left, (repeat + 1) * uint64_t(1000));
             if (left < 1000) {
                 std::this_thread::sleep_for(std::chrono::microseconds(left));
-                return;
+                if (now + left >= deadline) return;
+                continue;
             }
-            if (SDL_WaitEventTimeout(&e, int(left / 1000))) Translate(e);
+            if (SDL_WaitEventTimeout(&e, int(std::min<uint64_t>(left / 1000, INT32_MAX))))
+                Translate(e);
         }
     }
 
@@ -232,11 +271,20 @@ public:
                 FVideo = false;
                 return false;
             }
+            // Gamepads plugged in now arrive as events too. Without them the keyboard and
+            // the mouse still play.
+            FPadsOpen = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+            if (!FPadsOpen) std::fprintf(stderr, "zanbolo: no gamepads: %s\n", SDL_GetError());
         }
         if (FWindow) SDL_DestroyWindow(FWindow);
+        FClientWidth = std::max(1, clientWidth);
+        FClientHeight = std::max(1, clientHeight);
+        FScale = FOptions.Scale > 0 ? FOptions.Scale : ScaleForScreen();
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (FOptions.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                   SDL_WINDOWPOS_UNDEFINED, std::max(1, clientWidth),
-                                   std::max(1, clientHeight), SDL_WINDOW_HIDDEN);
+                                   SDL_WINDOWPOS_UNDEFINED, FScale * FClientWidth,
+                                   FScale * FClientHeight, flags);
         if (!FWindow) {
             std::fprintf(stderr, "zanbolo: cannot open the window: %s\n", SDL_GetError());
             return false;
@@ -246,7 +294,7 @@ public:
             SDL_FreeSurface(icon);
         }
         FShown = false;
-        FFrame.clear();
+        FSurfaceStale = true;
         return true;
     }
 
@@ -256,20 +304,24 @@ public:
         FShown = true;
         // Frame extents come from the window manager once it has framed the window.
         SDL_PumpEvents();
-        RedrawAll();
     }
 
     void SetClientSize(int width, int height) override {
         if (!FWindow) return;
-        SDL_SetWindowSize(FWindow, std::max(1, width), std::max(1, height));
-        FFrame.clear();  // the window's surface is made anew
+        FClientWidth = std::max(1, width);
+        FClientHeight = std::max(1, height);
+        SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
+        FSurfaceStale = true;  // the window's surface is made anew
     }
 
+    // The platform places a window of the client's own size; shown larger, the window keeps
+    // that window's centre.
     void SetWindowPosition(int left, int top) override {
         if (!FWindow) return;
         int l, t, r, b;
         GetBorders(l, t, r, b);
-        SDL_SetWindowPosition(FWindow, left + l, top + t);
+        SDL_SetWindowPosition(FWindow, left + l - (FScale - 1) * FClientWidth / 2,
+                              top + t - (FScale - 1) * FClientHeight / 2);
     }
 
     void GetBorders(int& left, int& top, int& right, int& bottom) override {
@@ -290,30 +342,50 @@ public:
         }
     }
 
-    // Sends the window only the rows that differ from the last frame; an unchanged frame
-    // costs a comparison.
+    // The frame goes straight into the window's surface, scaled; the surface is the only
+    // record of what the window shows, so only the rows that differ from it are written and
+    // sent. A surface made anew (a new size, fullscreen) is cleared to black first and sent
+    // whole.
     void PresentClient(const uint8_t* bgr, int width, int height, int stride) override {
         if (!FWindow || width <= 0 || height <= 0) return;
-        const size_t rowBytes = size_t(width) * 3;
-        const bool sameShape =
-            FFrameWidth == width && FFrameHeight == height && FFrame.size() == rowBytes * height;
-        int first = 0, last = height - 1;
-        if (sameShape) {
-            while (first < height && std::memcmp(bgr + size_t(first) * stride,
-                                                 &FFrame[first * rowBytes], rowBytes) == 0)
-                ++first;
-            if (first == height) return;
-            while (std::memcmp(bgr + size_t(last) * stride, &FFrame[last * rowBytes], rowBytes) ==
-                   0)
-                --last;
-        } else {
-            FFrame.assign(rowBytes * height, 0);
-            FFrameWidth = width;
-            FFrameHeight = height;
+        SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+        if (!surface) return;
+        if (surface != FSurface || surface->w != FSurfaceWidth || surface->h != FSurfaceHeight) {
+            FSurface = surface;
+            FSurfaceWidth = surface->w;
+            FSurfaceHeight = surface->h;
+            FSurfaceStale = true;
         }
-        for (int y = first; y <= last; ++y)
-            std::memcpy(&FFrame[y * rowBytes], bgr + size_t(y) * stride, rowBytes);
-        CopyToWindow(first, last);
+        const bool whole = FSurfaceStale;
+        TScaledFrame::TTarget target;
+        target.Width = surface->w;
+        target.Height = surface->h;
+        target.Pitch = surface->pitch;
+        // The window shows the frame at the chosen scale, or smaller if it must; fullscreen
+        // at the largest that fits. Either way centred, on black.
+        const int fit = FitScale(surface->w, surface->h, width, height);
+        target.Scale = Fullscreen() ? fit : std::min(FScale, fit);
+        target.Left = std::max(0, (surface->w - target.Scale * width) / 2);
+        target.Top = std::max(0, (surface->h - target.Scale * height) / 2);
+        if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        TRowSpan rows;
+        if (LayoutOf(surface->format, target.Layout)) {
+            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            target.Pixels = static_cast<uint8_t*>(surface->pixels);
+            rows = FFrame.Show(bgr, width, height, stride, target, !whole);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        } else {
+            rows = ShowConverted(bgr, width, height, stride, surface, target);
+        }
+        FSurfaceStale = false;
+        if (whole) {
+            SDL_UpdateWindowSurface(FWindow);
+        } else if (!rows.Empty()) {
+            const SDL_Rect rect{target.Left, target.Top + rows.First * target.Scale,
+                                std::min(surface->w - target.Left, width * target.Scale),
+                                (rows.Last - rows.First + 1) * target.Scale};
+            SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
+        }
     }
 
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
@@ -324,8 +396,45 @@ public:
             std::fprintf(stderr, "zanbolo: (no message box: %s)\n", SDL_GetError());
     }
 
+    SDL_Window* Window() const { return FWindow; }
+
 private:
-    void Push(TBackendEvent::Kind kind, uint16_t key, bool system, bool repeat) {
+    bool Fullscreen() const {
+        return FWindow && (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+    // The usable area of the screen the window opens on (the first), as the window manager
+    // reports it; the whole screen without one.
+    int ScaleForScreen() const {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+        return DefaultScale(usable.w, usable.h, FClientWidth, FClientHeight);
+    }
+
+    static bool LayoutOf(const SDL_PixelFormat* format, TPixelLayout& layout) {
+        if (format->BytesPerPixel != 4 || format->Rloss || format->Gloss || format->Bloss)
+            return false;
+        layout.RedShift = format->Rshift;
+        layout.GreenShift = format->Gshift;
+        layout.BlueShift = format->Bshift;
+        layout.Fixed = format->Amask;
+        return true;
+    }
+
+    // Surfaces that are not 8 bits a colour in 32-bit pixels (rare): the frame goes through
+    // SDL's own conversion and scaling, whole.
+    TRowSpan ShowConverted(const uint8_t* bgr, int width, int height, int stride,
+                           SDL_Surface* surface, const TScaledFrame::TTarget& target) {
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(bgr), width, height, 24, stride, SDL_PIXELFORMAT_BGR24);
+        if (!frame) return {};
+        SDL_Rect to{target.Left, target.Top, width * target.Scale, height * target.Scale};
+        SDL_BlitScaled(frame, nullptr, surface, &to);
+        SDL_FreeSurface(frame);
+        return {0, height - 1};
+    }
+
+    void Push(TBackendEvent::Kind kind, uint16_t key = 0, bool system = false, bool repeat = false) {
         TBackendEvent event;
         event.Kind_ = kind;
         event.Key = key;
@@ -334,20 +443,52 @@ private:
         FPending.push_back(event);
     }
 
+    // What the Enter key gives: key down and its character, key up.
+    void PushEnter(bool down) {
+        Push(down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, VK_RETURN);
+        if (down) Push(TBackendEvent::Kind::Char, ControlCharacterOf(VK_RETURN));
+    }
+
+    void ToggleFullscreen() {
+        SDL_SetWindowFullscreen(FWindow, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Whether or not the window manager changed the window's size, the frame's scale and
+        // place may have changed: the next frame is drawn whole.
+        FSurfaceStale = true;
+        Push(TBackendEvent::Kind::Expose);
+    }
+
     void Translate(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT:
-                Push(TBackendEvent::Kind::Close, 0, false, false);
+                Push(TBackendEvent::Kind::Close);
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-                    Push(TBackendEvent::Kind::Close, 0, false, false);
-                else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    RedrawAll();
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        Push(TBackendEvent::Kind::Close);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        // The surface still holds the picture, unless it was made anew.
+                        if (FSurfaceStale || !FSurface)
+                            Push(TBackendEvent::Kind::Expose);
+                        else
+                            SDL_UpdateWindowSurface(FWindow);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        FSurfaceStale = true;
+                        Push(TBackendEvent::Kind::Expose);
+                        break;
+                    default:
+                        break;
+                }
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
+                // F11 belongs to the window: it switches fullscreen, and the game never sees it.
+                if (e.key.keysym.sym == SDLK_F11) {
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat) ToggleFullscreen();
+                    break;
+                }
                 const uint16_t key = VirtualKeyOf(e.key.keysym.sym);
                 if (!key) break;
                 // The system forms: while Alt is held, and for Alt and F10 themselves.
@@ -365,44 +506,127 @@ private:
                 // Characters outside ASCII mean nothing to the game and are left out.
                 for (const char* p = e.text.text; *p; ++p)
                     if (static_cast<unsigned char>(*p) < 0x80)
-                        Push(TBackendEvent::Kind::Char, uint16_t(*p), false, false);
+                        Push(TBackendEvent::Kind::Char, uint16_t(*p));
                 break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // A left click anywhere in the window is Enter.
+                if (e.button.button == SDL_BUTTON_LEFT) PushEnter(e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                OpenPad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                ClosePad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                TPad* pad = FindPad(e.cbutton.which);
+                if (!pad) break;
+                const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+                if (IsEnterButton(e.cbutton.button)) {
+                    PushEnter(down);
+                } else if (const uint8_t bit = DirectionOfButton(e.cbutton.button)) {
+                    pad->DPad = down ? uint8_t(pad->DPad | bit) : uint8_t(pad->DPad & ~bit);
+                    HoldDirections();
+                }
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                TPad* pad = FindPad(e.caxis.which);
+                if (!pad) break;
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                    pad->StickX = StickDirection(pad->StickX, e.caxis.value);
+                else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                    pad->StickY = StickDirection(pad->StickY, e.caxis.value);
+                else
+                    break;
+                HoldDirections();
+                break;
+            }
             default:
                 break;
         }
     }
 
-    void RedrawAll() {
-        if (FFrameHeight > 0 && !FFrame.empty()) CopyToWindow(0, FFrameHeight - 1);
+    // ---- Gamepads
+
+    void OpenPad(int deviceIndex) {
+        SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+        if (!controller) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        if (FindPad(id)) {  // announced twice
+            SDL_GameControllerClose(controller);
+            return;
+        }
+        TPad pad;
+        pad.Controller = controller;
+        pad.Id = id;
+        FPads.push_back(pad);
     }
 
-    void CopyToWindow(int first, int last) {
-        SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
-        if (!surface) return;
-        const int width = std::min(FFrameWidth, surface->w);
-        last = std::min(last, surface->h - 1);
-        if (width <= 0 || last < first) return;
-        const size_t rowBytes = size_t(FFrameWidth) * 3;
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        SDL_ConvertPixels(width, last - first + 1, SDL_PIXELFORMAT_BGR24, &FFrame[first * rowBytes],
-                          int(rowBytes), surface->format->format,
-                          static_cast<uint8_t*>(surface->pixels) + size_t(first) * surface->pitch,
-                          surface->pitch);
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        const SDL_Rect rect{0, first, width, last - first + 1};
-        SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
+    // A pad pulled out lets go of everything it held.
+    void ClosePad(SDL_JoystickID id) {
+        for (auto it = FPads.begin(); it != FPads.end(); ++it) {
+            if (it->Id != id) continue;
+            SDL_GameControllerClose(it->Controller);
+            FPads.erase(it);
+            HoldDirections();
+            return;
+        }
+    }
+
+    TPad* FindPad(SDL_JoystickID id) {
+        for (TPad& pad : FPads)
+            if (pad.Id == id) return &pad;
+        return nullptr;
+    }
+
+    // A direction is held while any pad holds it, on its D-pad or its stick.
+    void HoldDirections() {
+        uint8_t held = 0;
+        for (const TPad& pad : FPads) held |= pad.Held();
+        PushKeys([&](std::vector<TPadDirections::TKey>& keys) {
+            FDirections.Hold(held, Milliseconds(), keys);
+        });
+    }
+
+    void PushRepeats() {
+        if (!FDirections.Held()) return;
+        PushKeys([&](std::vector<TPadDirections::TKey>& keys) {
+            FDirections.Repeat(Milliseconds(), keys);
+        });
+    }
+
+    template <class F>
+    void PushKeys(F&& produce) {
+        FKeys.clear();
+        produce(FKeys);
+        for (const auto& key : FKeys)
+            Push(key.Down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, key.Key,
+                 false, key.Repeat);
     }
 
     const TSdlDisplayOptions FOptions;
     const uint64_t FFrequency;
     const uint64_t FStart;
     bool FVideo = false;
+    bool FPadsOpen = false;
     SDL_Window* FWindow = nullptr;
     bool FShown = false;
     std::deque<TBackendEvent> FPending;
-    std::vector<uint8_t> FFrame;  // the last frame sent, rows of width * 3 bytes
-    int FFrameWidth = 0;
-    int FFrameHeight = 0;
+    int FClientWidth = 1;
+    int FClientHeight = 1;
+    int FScale = 1;  // in a window
+    TScaledFrame FFrame;
+    // The window surface last drawn on; stale when what it holds is not to be trusted.
+    SDL_Surface* FSurface = nullptr;
+    int FSurfaceWidth = 0;
+    int FSurfaceHeight = 0;
+    bool FSurfaceStale = true;
+    std::vector<TPad> FPads;
+    TPadDirections FDirections;
+    std::vector<TPadDirections::TKey> FKeys;
 };
 
 }  // namespace
@@ -431,4 +655,61 @@ void PushSdlTextEvent(const std::string& textUtf8) {
     e.type = SDL_TEXTINPUT;
     std::strncpy(e.text.text, textUtf8.c_str(), sizeof e.text.text - 1);
     SDL_PushEvent(&e);
+}
+
+void PushSdlMouseButtonEvent(int button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = uint8_t(button);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    SDL_PushEvent(&e);
+}
+
+void PushSdlF11() {
+    PushSdlKeyEvent("F11", true, false, false);
+    PushSdlKeyEvent("F11", false, false, false);
+}
+
+bool ReadSdlWindow(TSystemBackend& system, std::vector<uint8_t>& bgr, int& width, int& height) {
+    auto* sdl = dynamic_cast<TSdlSystem*>(&system);
+    SDL_Surface* surface = sdl && sdl->Window() ? SDL_GetWindowSurface(sdl->Window()) : nullptr;
+    if (!surface) return false;
+    width = surface->w;
+    height = surface->h;
+    bgr.resize(size_t(width) * height * 3);
+    return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                             surface->pitch, SDL_PIXELFORMAT_BGR24, bgr.data(), width * 3) == 0;
+}
+
+int AttachSdlVirtualPad() {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                                SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) return -1;
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);  // kept open to be driven
+    return joystick ? int(SDL_JoystickInstanceID(joystick)) : -1;
+}
+
+void SetSdlVirtualPadButton(int pad, const std::string& button, bool down) {
+    if (SDL_Joystick* joystick = SDL_JoystickFromInstanceID(pad))
+        SDL_JoystickSetVirtualButton(joystick, SDL_GameControllerGetButtonFromString(button.c_str()),
+                                     down ? SDL_PRESSED : SDL_RELEASED);
+    SDL_JoystickUpdate();
+}
+
+void SetSdlVirtualPadAxis(int pad, const std::string& axis, int16_t value) {
+    if (SDL_Joystick* joystick = SDL_JoystickFromInstanceID(pad))
+        SDL_JoystickSetVirtualAxis(joystick, SDL_GameControllerGetAxisFromString(axis.c_str()), value);
+    SDL_JoystickUpdate();
+}
+
+void DetachSdlVirtualPad(int pad) {
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(pad);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) != pad) continue;
+        if (joystick) SDL_JoystickClose(joystick);
+        SDL_JoystickDetachVirtual(i);
+        return;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Backend.h"
 
@@ -20,3 +21,15 @@ uint16_t VirtualKeyOfSdlKey(const std::string& sdlKeyName);
 void PushSdlKeyEvent(const std::string& sdlKeyName, bool down, bool repeat, bool altHeld);
 // Queues the text a key press types, as SDL reports it.
 void PushSdlTextEvent(const std::string& textUtf8);
+// Queues a mouse button (SDL's numbers: 1 left, 2 middle, 3 right) going down or up.
+void PushSdlMouseButtonEvent(int button, bool down);
+// Queues a press and release of F11.
+void PushSdlF11();
+// What the window's surface shows, as rows of blue, green, red bytes.
+bool ReadSdlWindow(TSystemBackend& system, std::vector<uint8_t>& bgr, int& width, int& height);
+// A virtual gamepad (SDL's virtual joystick), plugged in at once; its id, or -1. Buttons
+// and axes by SDL's names ("a", "start", "dpleft", "leftx").
+int AttachSdlVirtualPad();
+void SetSdlVirtualPadButton(int pad, const std::string& button, bool down);
+void SetSdlVirtualPadAxis(int pad, const std::string& axis, int16_t value);
+void DetachSdlVirtualPad(int pad);

@@ -1,0 +1,324 @@
+// How the SDL window shows the frame (scale, fullscreen) and what the mouse and gamepads do,
+// under SDL's dummy video driver; the scaled copy and the pad's key repeats on their own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Messages.h"
+#include "SdlBackend.h"
+#include "SdlFrame.h"
+#include "SdlTestHooks.h"
+
+TEST(SdlScale, DefaultFitsTwiceTheFrameInTheUsableHeightAndOnceInTheWidth) {
+    struct Case {
+        const char* screen;
+        int usableWidth, usableHeight, scale;
+    };
+    const Case cases[] = {
+        {"1024x768, a panel", 1024, 740, 1},    {"1920x1080, a panel", 1920, 1053, 1},
+        {"2560x1440, a panel", 2560, 1413, 1},  {"3840x2160, a panel", 3840, 2120, 2},
+        {"3840x2160, no panel", 3840, 2160, 2}, {"5120x2880, a panel", 5120, 2840, 3},
+        {"1440x2560 portrait", 1440, 2520, 2},  {"smaller than the frame", 400, 300, 1},
+        {"very wide, low", 7680, 900, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DefaultScale(c.usableWidth, c.usableHeight, 500, 400), c.scale) << c.screen;
+    EXPECT_EQ(FitScale(3840, 2160, 500, 400), 5);
+    EXPECT_EQ(FitScale(1920, 1080, 500, 400), 2);
+    EXPECT_EQ(FitScale(300, 200, 500, 400), 1);
+}
+
+TEST(SdlScale, TheOptionTakesOneToEightOnly) {
+    for (const char* good : {"1", "2", "5", "8"}) {
+        int scale = 0;
+        EXPECT_TRUE(ParseSdlScale(good, scale)) << good;
+        EXPECT_EQ(scale, std::atoi(good));
+    }
+    for (const char* bad : {"", "0", "9", "10", "-1", "+2", " 2", "2 ", "2x", "two", "1.5", "08"}) {
+        int scale = 7;
+        EXPECT_FALSE(ParseSdlScale(bad, scale)) << '"' << bad << '"';
+        EXPECT_EQ(scale, 7) << bad;
+    }
+}
+
+namespace {
+// A frame of w x h distinct pixels.
+std::vector<uint8_t> Pattern(int width, int height) {
+    std::vector<uint8_t> bgr(size_t(width) * height * 3);
+    for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = uint8_t(i * 7 + i / 3);
+    return bgr;
+}
+
+// The frame with every pixel a scale x scale block, at (left, top) of a black w x h area.
+std::vector<uint8_t> Scaled(const std::vector<uint8_t>& bgr, int width, int height, int scale,
+                            int areaWidth, int areaHeight, int left, int top) {
+    std::vector<uint8_t> out(size_t(areaWidth) * areaHeight * 3, 0);
+    for (int y = 0; y < height * scale; ++y)
+        for (int x = 0; x < width * scale; ++x)
+            for (int c = 0; c < 3; ++c)
+                out[(size_t(top + y) * areaWidth + left + x) * 3 + c] =
+                    bgr[(size_t(y / scale) * width + x / scale) * 3 + c];
+    return out;
+}
+}  // namespace
+
+// Each scale's own copy loop, an offset, a layout with alpha, and the rows it reports.
+TEST(SdlScaledFrame, WritesBlocksAndOnlyTheRowsThatDiffer) {
+    constexpr int kW = 7, kH = 5;
+    for (int scale : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(scale);
+        const int areaW = kW * scale + 3, areaH = kH * scale + 2;
+        std::vector<uint32_t> pixels(size_t(areaW) * areaH, 0xFF000000u);
+        TScaledFrame frame;
+        TScaledFrame::TTarget target;
+        target.Pixels = reinterpret_cast<uint8_t*>(pixels.data());
+        target.Pitch = areaW * 4;
+        target.Width = areaW;
+        target.Height = areaH;
+        target.Layout = {0, 8, 16, 0xFF000000u};  // red in the low byte
+        target.Scale = scale;
+        target.Left = 2;
+        target.Top = 1;
+        std::vector<uint8_t> bgr = Pattern(kW, kH);
+        TRowSpan rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
+        EXPECT_EQ(rows.First, 0);
+        EXPECT_EQ(rows.Last, kH - 1);
+        const auto expected = Scaled(bgr, kW, kH, scale, areaW, areaH, 2, 1);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t p = pixels[i];
+            ASSERT_EQ(p >> 24, 0xFFu) << i;
+            ASSERT_EQ(p & 0xFF, expected[i * 3 + 2]) << i;
+            ASSERT_EQ(p >> 8 & 0xFF, expected[i * 3 + 1]) << i;
+            ASSERT_EQ(p >> 16 & 0xFF, expected[i * 3]) << i;
+        }
+        EXPECT_TRUE(frame.Show(bgr.data(), kW, kH, kW * 3, target, true).Empty());
+        bgr[(1 * kW + 6) * 3] ^= 1;  // rows 1 and 3 change, at their last pixel
+        bgr[(3 * kW + 6) * 3 + 2] ^= 0x80;
+        rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
+        EXPECT_EQ(rows.First, 1);
+        EXPECT_EQ(rows.Last, 3);
+        EXPECT_EQ(pixels[size_t(1 + 3 * scale + scale - 1) * areaW + 2 + 6 * scale + scale - 1],
+                  0xFF000000u | uint32_t(bgr[(3 * kW + 6) * 3 + 2]) |
+                      uint32_t(bgr[(3 * kW + 6) * 3 + 1]) << 8 | uint32_t(bgr[(3 * kW + 6) * 3]) << 16);
+        // Told not to trust the buffer, it writes every row.
+        rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, false);
+        EXPECT_EQ(rows.First, 0);
+        EXPECT_EQ(rows.Last, kH - 1);
+    }
+}
+
+TEST(SdlScaledFrame, LeavesOutWhatFallsOutsideTheBuffer) {
+    std::vector<uint32_t> pixels(10 * 4, 0);
+    TScaledFrame frame;
+    TScaledFrame::TTarget target;
+    target.Pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    target.Pitch = 10 * 4;
+    target.Width = 10;
+    target.Height = 4;
+    target.Scale = 3;
+    const auto bgr = Pattern(8, 8);
+    const TRowSpan rows = frame.Show(bgr.data(), 8, 8, 8 * 3, target, false);
+    EXPECT_EQ(rows.Last, 0);  // one whole block row fits
+    EXPECT_EQ(pixels[3 * 10 + 9], 0u);  // neither the partial row nor the partial column
+    EXPECT_NE(pixels[2 * 10 + 8], 0u);
+    EXPECT_EQ(pixels[9], 0u);
+}
+
+TEST(SdlPadDirections, PressRepeatAfterHalfASecondThenTwentyFiveASecondRelease) {
+    using D = TPadDirections;
+    D pad;
+    std::vector<D::TKey> keys;
+    pad.Hold(D::Left, 1000, keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].Key, VK_LEFT);
+    EXPECT_TRUE(keys[0].Down);
+    EXPECT_FALSE(keys[0].Repeat);
+    EXPECT_EQ(pad.UntilNextRepeat(1000), 500u);
+    struct Step {
+        uint32_t now;
+        size_t repeats;
+    };
+    // 1499: not yet; 1500 the first; 1540, 1580 the next; a caller 300 ms late gets one.
+    const Step steps[] = {{1499, 0}, {1500, 1}, {1539, 0}, {1540, 1}, {1580, 1}, {1900, 1}, {1939, 0}, {1940, 1}};
+    for (const Step& step : steps) {
+        keys.clear();
+        pad.Repeat(step.now, keys);
+        EXPECT_EQ(keys.size(), step.repeats) << step.now;
+        for (const auto& key : keys) EXPECT_TRUE(key.Repeat && key.Down && key.Key == VK_LEFT);
+    }
+    // Down joins: it starts its own half second; Left goes on at its own rate.
+    keys.clear();
+    pad.Hold(D::Left | D::Down, 1950, keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].Key, VK_DOWN);
+    EXPECT_EQ(pad.UntilNextRepeat(1950), 30u);
+    keys.clear();
+    pad.Hold(D::Down, 1960, keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].Key, VK_LEFT);
+    EXPECT_FALSE(keys[0].Down);
+    EXPECT_EQ(pad.UntilNextRepeat(1960), 490u);
+    keys.clear();
+    pad.Hold(0, 2000, keys);
+    EXPECT_EQ(pad.UntilNextRepeat(2000), UINT32_MAX);
+    pad.Repeat(5000, keys);
+    ASSERT_EQ(keys.size(), 1u);  // only the release
+}
+
+TEST(SdlPadDirections, StickPushedPastHalfReleasedUnderAQuarter) {
+    struct Step {
+        int16_t value;
+        int direction;
+    };
+    const Step steps[] = {{0, 0},      {16383, 0},  {16384, 1}, {8192, 1},   {8191, 0},
+                          {-16383, 0}, {-32768, -1}, {-8192, -1}, {9000, 0}, {32767, 1},
+                          {-20000, -1}, {-100, 0}};
+    int direction = 0;
+    for (const Step& step : steps) {
+        direction = StickDirection(direction, step.value);
+        EXPECT_EQ(direction, step.direction) << step.value;
+    }
+}
+
+class SdlDisplayTest : public ::testing::Test {
+protected:
+    void Open(const TSdlDisplayOptions& options) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // SDL keeps gamepads to the window with the keyboard focus, which no dummy window has.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        system = CreateSdlSystem(options);
+        ASSERT_TRUE(system->CreateWindow("Zanbolo", 500, 400));
+        system->ShowWindow();
+        Drain();
+    }
+    std::vector<TBackendEvent> Drain() {
+        std::vector<TBackendEvent> events;
+        TBackendEvent event;
+        while (system->PollEvent(event)) events.push_back(event);
+        return events;
+    }
+    // The events, as "down 13", "char 13", "up 37", "repeat 37", "expose".
+    std::vector<std::string> Named() {
+        std::vector<std::string> names;
+        for (const TBackendEvent& e : Drain()) {
+            switch (e.Kind_) {
+                case TBackendEvent::Kind::KeyDown:
+                    names.push_back((e.Repeat ? "repeat " : "down ") + std::to_string(e.Key));
+                    break;
+                case TBackendEvent::Kind::KeyUp: names.push_back("up " + std::to_string(e.Key)); break;
+                case TBackendEvent::Kind::Char: names.push_back("char " + std::to_string(e.Key)); break;
+                case TBackendEvent::Kind::Close: names.push_back("close"); break;
+                case TBackendEvent::Kind::Expose: names.push_back("expose"); break;
+            }
+        }
+        return names;
+    }
+    std::unique_ptr<TSystemBackend> system;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(SdlDisplayTest, AScaleOfTwoShowsEveryPixelDoubled) {
+    Open({2, false});
+    const auto frame = Pattern(500, 400);
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    std::vector<uint8_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
+    ASSERT_EQ(width, 1000);
+    ASSERT_EQ(height, 800);
+    EXPECT_TRUE(shown == Scaled(frame, 500, 400, 2, 1000, 800, 0, 0));
+}
+
+TEST_F(SdlDisplayTest, WithoutAScaleTheScreenChooses) {
+    Open({});  // the dummy display is 1024 x 768
+    const auto frame = Pattern(500, 400);
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    std::vector<uint8_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
+    EXPECT_EQ(width, 500);
+    EXPECT_EQ(height, 400);
+    EXPECT_TRUE(shown == frame);
+}
+
+TEST_F(SdlDisplayTest, ALeftClickIsEnterAndNoOtherButtonDoesAnything) {
+    Open({});
+    PushSdlMouseButtonEvent(1, true);
+    PushSdlMouseButtonEvent(1, false);
+    PushSdlMouseButtonEvent(3, true);
+    PushSdlMouseButtonEvent(3, false);
+    PushSdlMouseButtonEvent(2, true);
+    EXPECT_EQ(Named(), (Names{"down 13", "char 13", "up 13"}));
+}
+
+TEST_F(SdlDisplayTest, F11SwitchesFullscreenAndTheGameNeverSeesIt) {
+    Open({});
+    const auto frame = Pattern(500, 400);
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    PushSdlF11();
+    const Names events = Named();
+    ASSERT_FALSE(events.empty());
+    for (const auto& e : events) EXPECT_EQ(e, "expose");  // the frame is wanted again
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    std::vector<uint8_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
+    EXPECT_EQ(width, 1024);  // the whole dummy screen
+    EXPECT_EQ(height, 768);
+    const int scale = FitScale(width, height, 500, 400);
+    EXPECT_TRUE(shown == Scaled(frame, 500, 400, scale, width, height, (width - 500 * scale) / 2,
+                                (height - 400 * scale) / 2));
+    // Back in the window, the frame is at the window's scale again. (The dummy driver keeps
+    // the window at the screen's size; a real one gives the 500 x 400 window back.)
+    PushSdlF11();
+    EXPECT_FALSE(Named().empty());
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
+    EXPECT_TRUE(shown == Scaled(frame, 500, 400, 1, width, height, (width - 500) / 2, (height - 400) / 2));
+}
+
+TEST_F(SdlDisplayTest, AGamepadPluggedInLaterChoosesHandsAndTurnsPages) {
+    Open({});
+    const int pad = AttachSdlVirtualPad();
+    ASSERT_GE(pad, 0);
+    EXPECT_EQ(Named(), Names{});
+    struct Step {
+        const char* what;
+        bool axis;
+        const char* name;
+        int value;
+        Names events;
+    };
+    const Step steps[] = {
+        {"A", false, "a", 1, {"down 13", "char 13"}},
+        {"A up", false, "a", 0, {"up 13"}},
+        {"Start", false, "start", 1, {"down 13", "char 13"}},
+        {"Start up", false, "start", 0, {"up 13"}},
+        {"B", false, "b", 1, {}},
+        {"D-pad up", false, "dpup", 1, {}},
+        {"D-pad left", false, "dpleft", 1, {"down 37"}},
+        {"D-pad left up", false, "dpleft", 0, {"up 37"}},
+        {"D-pad down", false, "dpdown", 1, {"down 40"}},
+        {"stick down too: still held", true, "lefty", 30000, {}},
+        {"D-pad down up: the stick holds", false, "dpdown", 0, {}},
+        {"stick back to a third", true, "lefty", 11000, {}},
+        {"stick under a quarter", true, "lefty", 8000, {"up 40"}},
+        {"stick right", true, "leftx", 20000, {"down 39"}},
+        {"right stick: nothing", true, "rightx", -32768, {}},
+    };
+    for (const Step& step : steps) {
+        if (step.axis)
+            SetSdlVirtualPadAxis(pad, step.name, int16_t(step.value));
+        else
+            SetSdlVirtualPadButton(pad, step.name, step.value != 0);
+        EXPECT_EQ(Named(), step.events) << step.what;
+    }
+    // A held direction repeats: a wait without end ends at the repeat.
+    system->WaitEvent(UINT32_MAX);
+    EXPECT_EQ(Named(), Names{"repeat 39"});
+    // Pulled out while holding right: right is let go.
+    DetachSdlVirtualPad(pad);
+    EXPECT_EQ(Named(), Names{"up 39"});
+}
