@@ -243,6 +243,18 @@ TEST_F(SdlDisplayTest, WithoutAScaleTheScreenChooses) {
     EXPECT_TRUE(shown == frame);
 }
 
+TEST_F(SdlDisplayTest, StartedFullscreenTheFrameIsAtTheLargestScaleCentredOnBlack) {
+    Open({3, true});  // a scale asked for is the window's, not the fullscreen one
+    const auto frame = Pattern(500, 400);
+    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    std::vector<uint8_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
+    ASSERT_EQ(width, 1024);
+    ASSERT_EQ(height, 768);
+    EXPECT_TRUE(shown == Scaled(frame, 500, 400, 1, 1024, 768, 262, 184));
+}
+
 TEST_F(SdlDisplayTest, ALeftClickIsEnterAndNoOtherButtonDoesAnything) {
     Open({});
     PushSdlMouseButtonEvent(1, true);

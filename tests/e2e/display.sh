@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The real program on a 3840 x 2160 screen (Xvfb): the window shows the frame doubled, centred;
+# a left click turns the page; with a window manager (openbox) F11 shows the frame at scale 5
+# centred on black, and F11 again gives the window back.
+#   tests/e2e/display.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/xvfb.sh"
+program="$build/zanbolo"
+out="$build/e2e-display"
+rm -rf "$out" && mkdir -p "$out"
+export SDL_AUDIODRIVER=dummy
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps.sh --test)"
+
+# The game's own frames, from the headless run: the first page, and the second after one Enter.
+echo "600 Return" >"$out/keys.txt"
+(cd "$source_dir" && "$build/zanbolo-replay" --keys "$out/keys.txt" --until 1500 \
+  --frames "$out/replay" --frame-at 500,1400) >/dev/null
+first="$out/replay/frame-0000500.png"
+second="$out/replay/frame-0001400.png"
+cmp -s "$first" "$second" && fail "the replay's two pages are the same picture"
+for frame in first second; do
+  for scale in 2 5; do
+    convert "${!frame}" -sample "$((scale * 100))%" "$out/$frame-x$scale.png"
+  done
+done
+
+# "geometry WxH+X+Y" of a window's client area.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
+}
+# Pixels of the screen's area $2 (WxH+X+Y) that differ from picture $1.
+differing() {
+  import -window root "$out/screen.png"
+  convert "$out/screen.png" -crop "$2" +repage "$out/area.png"
+  compare -metric AE "$out/area.png" "$1" null: 2>&1 || true
+}
+# Waits up to 5 s for the screen's area $2 to show picture $1.
+wait_for_picture() {
+  for _ in $(seq 25); do
+    [ "$(differing "$1" "$2")" = 0 ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+start_xvfb 3840x2160x24
+
+# ---- No window manager: the window at the default scale, 2 on this screen.
+(cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
+APP_PID=$!
+window=$(wait_for_window Zanbolo) || fail "no window appeared"
+sleep 0.5
+at=$(geometry "$window")
+echo "client area $at"
+[ "$at" = "1000x800+1420+680" ] || fail "client area is $at, not 1000x800 centred at 1420,680"
+wait_for_picture "$out/first-x2.png" 1000x800+1420+680 ||
+  fail "the window does not show the first page doubled ($(differing "$out/first-x2.png" 1000x800+1420+680) pixels differ)"
+cp "$out/screen.png" "$out/window-x2.png"
+echo "the window shows the game's frame doubled"
+
+xdotool mousemove 1500 700 click 1
+wait_for_picture "$out/second-x2.png" 1000x800+1420+680 ||
+  fail "a left click did not turn the page ($(differing "$out/second-x2.png" 1000x800+1420+680) pixels differ)"
+echo "a left click turned the page"
+close_window "$window"
+wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
+APP_PID=
+[ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
+
+# ---- With openbox: F11 there and back.
+openbox --sm-disable >/dev/null 2>&1 &
+WM_PID=$!
+trap 'kill "$WM_PID" 2>/dev/null; stop_xvfb' EXIT
+sleep 1
+(cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
+APP_PID=$!
+# Framed by openbox, the window is no longer a child of the root.
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window appeared under openbox"
+sleep 0.5
+windowed=$(geometry "$window")
+echo "under openbox: client area $windowed"
+[ "${windowed%%+*}" = 1000x800 ] || fail "client area is $windowed under openbox"
+
+xdotool windowactivate --sync "$window" key F11
+wait_for_picture "$out/first-x5.png" 2500x2000+670+80 ||
+  fail "F11 does not show the frame at scale 5 at 670,80 ($(differing "$out/first-x5.png" 2500x2000+670+80) pixels differ)"
+cp "$out/screen.png" "$out/fullscreen.png"
+# Black all round: the bars left, right, above and below the frame.
+for area in 670x2160+0+0 670x2160+3170+0 2500x80+670+0 2500x80+670+2080; do
+  colours=$(convert "$out/fullscreen.png" -crop "$area" +repage -format '%k %[fx:maxima.r+maxima.g+maxima.b]' info:)
+  [ "$colours" = "1 0" ] || fail "the bar $area is not black ($colours)"
+done
+echo "F11: the frame at scale 5 at 670,80 on black"
+
+xdotool key F11
+for _ in $(seq 25); do
+  [ "$(geometry "$window")" = "$windowed" ] && break
+  sleep 0.2
+done
+[ "$(geometry "$window")" = "$windowed" ] || fail "F11 again gave $(geometry "$window"), not $windowed"
+wait_for_picture "$out/first-x2.png" "$windowed" ||
+  fail "back in the window, it does not show the frame doubled ($(differing "$out/first-x2.png" "$windowed") pixels differ)"
+cp "$out/screen.png" "$out/windowed-again.png"
+echo "F11 again: the 1000x800 window is back"
+close_window "$window"
+wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
+APP_PID=
+[ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
+echo "PASS"
