@@ -53,10 +53,12 @@ bool TMivoScript::LoadFromFile(const std::string& fileName, bool scrambled) {
     FUnits.emplace_back();
     FUnits.back().FileName = path;
     TTextFileReader file(path);
+    TTextLineDecoder decoder;
     std::string line;
     while (!file.Eof()) {
         file.ReadLine(line);
         if (scrambled) line = Descramble(line);
+        if (!decoder.Decode(line, file.LineEnded())) break;
         // The comment cut keeps the text before the first "//": element 0 of Split(line, "//").
         const size_t comment = SjisFind(line, "//");
         if (comment != std::string::npos) line.resize(comment);
@@ -66,6 +68,8 @@ bool TMivoScript::LoadFromFile(const std::string& fileName, bool scrambled) {
     }
     // The closing copy: the runner's end test stops one line before the last stored line.
     AppendLine(line);
+    FUnits.back().Utf8 = decoder.Utf8();
+    FUnits.back().TextProblems = decoder.Problems();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "TextDecoding.h"
 #include "Types.h"
 
 // A script that cannot go on: a #goto loop that never reaches text, a page break or the end.
@@ -31,6 +32,9 @@ struct TScriptUnit {
     int32_t Count = 0;               // number of stored lines
     int32_t Position = 0;            // index of the next line the runner reads
     std::string FileName;            // the file's native path, for messages
+    bool Utf8 = false;               // the file is marked as UTF-8 and was read into CP932
+    // What a UTF-8 file held that CP932 cannot: each is "？" in the stored lines.
+    std::vector<TTextProblem> TextProblems;
 
     // The line number in the file (from 1) of a stored line: stored line i is file line
     // i + 1, and the closing copy repeats the file's last line.
@@ -58,7 +62,9 @@ public:
 
     // Adds the file as the newest unit and returns true; a missing file beeps, adds nothing
     // and returns false. A file that cannot be read raises EInOutError, and one of more than
-    // 9999 lines ERangeError.
+    // 9999 lines ERangeError. A file that begins with the UTF-8 byte-order mark is read as
+    // UTF-8 into the CP932 lines the same text saved as CP932 gives; what CP932 cannot hold
+    // is stored as "？" and listed in the unit's TextProblems, for the caller to report.
     bool LoadFromFile(const std::string& fileName, bool scrambled);
     void ClearUnits();
     // Stores a line at the end of the newest unit.

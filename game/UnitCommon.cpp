@@ -1,5 +1,6 @@
 #include "UnitCommon.h"
 
+#include "Application.h"
 #include "GameRules.h"
 #include "MivoMidi.h"
 #include "MivoScript.h"
@@ -32,6 +33,12 @@ void InitGame(TMivoForm* Form) {
     // Creating the timer makes the window post itself the loop's start message.
     Timer = new TMivoTimer(Form);
     Script = new TMivoScript(kStoryFile, false);
+    // A story saved as UTF-8 still plays where it holds what Shift-JIS cannot; the author
+    // hears of it once, like of any other error.
+    if (!Script->Units().empty() && !Script->Units().back().TextProblems.empty()) {
+        const TScriptUnit& unit = Script->Units().back();
+        Application.ShowException(DescribeTextProblems(unit.FileName, unit.TextProblems, 10));
+    }
     Script->SetLinesPerPage(kLinesPerPage);
     Script->SetPageHandler(ShowPage);
     Script->AddCommand(kMidiCommand.Name, CmdMidi);

@@ -79,6 +79,7 @@ bool TTextFileReader::Eof() {
 
 void TTextFileReader::ReadLine(std::string& line) {
     line.clear();
+    FLineEnded = false;
     for (;;) {
         if (FStart == FEnd && !Fill()) return;
         const char* begin = FBuffer.data() + FStart;
@@ -97,6 +98,7 @@ void TTextFileReader::ReadLine(std::string& line) {
         FStart += length;
         if (newline) {
             ++FStart;
+            FLineEnded = true;
             return;
         }
     }

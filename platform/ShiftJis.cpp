@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -142,20 +143,6 @@ size_t BadCp932Length(const std::string& text, size_t pos) {
     return pair ? 2 : 1;
 }
 
-// The length of the UTF-8 sequence at pos when it is well formed, otherwise 1.
-size_t Utf8SequenceLength(const std::string& text, size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                         : 1;
-    if (pos + length > text.size()) return 1;
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
-}
-
 }  // namespace
 
 size_t FindInvalidCp932(const std::string& text) {
@@ -185,7 +172,53 @@ bool Cp932ToUtf8Strict(const std::string& text, std::string& out) {
 std::string Utf8ToCp932(const std::string& text) {
     std::string out;
     ToCp932().Convert(text, out, [&text](size_t pos) {
-        return std::pair<size_t, const char*>(Utf8SequenceLength(text, pos), "?");
+        return std::pair<size_t, const char*>(std::max<size_t>(Utf8CharLength(text, pos), 1), "?");
+    });
+    return out;
+}
+
+size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint) {
+    if (pos >= text.size()) return 0;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    size_t length;
+    char32_t code, lowest;
+    if (lead < 0x80) {
+        length = 1, code = lead, lowest = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07, lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (codePoint) *codePoint = code;
+    return length;
+}
+
+std::string Utf8ToCp932Marked(const std::string& text, std::vector<TUtf8Flaw>& flaws) {
+    std::string out;
+    ToCp932().Convert(text, out, [&](size_t pos) {
+        TUtf8Flaw flaw;
+        flaw.Offset = pos;
+        flaw.Length = Utf8CharLength(text, pos, &flaw.CodePoint);
+        if (flaw.Length == 0) {
+            // One mark for the whole run: a line saved in another encoding stays readable.
+            flaw.Invalid = true;
+            flaw.CodePoint = 0;
+            while (pos + flaw.Length < text.size() && Utf8CharLength(text, pos + flaw.Length) == 0)
+                ++flaw.Length;
+        }
+        flaws.push_back(flaw);
+        return std::pair<size_t, const char*>(flaw.Length, kWideQuestionMark.c_str());
     });
     return out;
 }

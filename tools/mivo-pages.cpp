@@ -5,7 +5,9 @@
 // Loads the script as the game does and turns its pages until it finishes. Each page is a
 // block of the lines the game would show, converted to UTF-8; the game's commands
 // (#midi, #wave, #battle, #chara) are printed with their words as they run, so a command
-// shows up before the page it runs on.
+// shows up before the page it runs on. A script saved as UTF-8 with the byte-order mark reads
+// as the game reads it; what Shift-JIS cannot hold is named on standard error.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
     try {
         TMivoScript script(file, scrambled);
         if (script.Units().empty()) return 1;  // the beep has named the file
+        const TScriptUnit& unit = script.Units().back();
+        if (!unit.TextProblems.empty()) {
+            std::fprintf(stderr, "%s\n",
+                         DescribeTextProblems(unit.FileName, unit.TextProblems, SIZE_MAX).c_str());
+        }
         script.SetLinesPerPage(linesPerPage);
         script.SetPageHandler(PrintPage);
         for (const TStoryCommand& command : kStoryCommands) {

@@ -41,6 +41,8 @@ public:
     bool Eof();
     // Reads the next line into line (empty at the end). Raises EInOutError as Eof does.
     void ReadLine(std::string& line);
+    // Whether the line just read ended at a line end (not at the end of the data).
+    bool LineEnded() const { return FLineEnded; }
 
     const std::string& Path() const { return FPath; }
 
@@ -52,4 +54,5 @@ private:
     std::vector<char> FBuffer;
     size_t FStart = 0;  // the unread bytes are FBuffer[FStart, FEnd)
     size_t FEnd = 0;
+    bool FLineEnded = false;
 };

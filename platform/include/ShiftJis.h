@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "Types.h"
 
@@ -62,3 +63,23 @@ bool Cp932ToUtf8Strict(const std::string& text, std::string& out);
 
 // UTF-8 -> CP932. A character CP932 has no code for, and any invalid UTF-8 byte, becomes '?'.
 std::string Utf8ToCp932(const std::string& text);
+
+// The length of the well-formed UTF-8 character at text[pos] (1 to 4), or 0 where the bytes
+// there are not one: a stray or cut sequence, an overlong form, a surrogate, or a code past
+// U+10FFFF. codePoint, when given, gets the character.
+size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint = nullptr);
+
+// A place in UTF-8 text that has no CP932 form.
+struct TUtf8Flaw {
+    size_t Offset = 0;        // byte offset in the UTF-8 text
+    size_t Length = 0;        // bytes
+    bool Invalid = false;     // bytes that are not UTF-8 (otherwise one character)
+    char32_t CodePoint = 0;   // the character, when not Invalid
+};
+
+// The full-width question mark "？", which stands in for what UTF-8 text cannot give in CP932.
+inline const std::string kWideQuestionMark = "\x81\x48";
+
+// UTF-8 -> CP932 for text an author wrote: each character CP932 has no code for, and each run
+// of bytes that are not UTF-8, becomes one kWideQuestionMark and is listed in flaws, in order.
+std::string Utf8ToCp932Marked(const std::string& text, std::vector<TUtf8Flaw>& flaws);

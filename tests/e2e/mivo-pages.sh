@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The page tool on a small Shift-JIS script: pages, commands as they run, the end, and the
-# errors a story author meets (a #goto without a label, a #goto loop), each naming the line.
+# The page tool on a small Shift-JIS script, and on the same script saved as UTF-8: pages,
+# commands as they run, the end, and the errors a story author meets (a #goto without a label, a #goto loop), each naming the line.
 #   tests/e2e/mivo-pages.sh <build dir> <source dir>
 set -euo pipefail
 tool="$1/mivo-pages"
@@ -44,6 +44,17 @@ data = open(sys.argv[1], "rb").read()
 sys.stdout.buffer.write(bytes(b ^ 0x17 if b >= 32 else b for b in data))
 ' "$work/story.txt" > "$work/scrambled.txt"
 "$tool" --scrambled "$work/scrambled.txt" | diff -u "$work/out.txt" -
+
+# The same story saved as UTF-8 with the byte-order mark, plain and scrambled, reads the same.
+{ printf '\xEF\xBB\xBF'; iconv -f CP932 -t UTF-8 "$work/story.txt"; } > "$work/utf8.txt"
+"$tool" "$work/utf8.txt" 2> "$work/err.txt" | diff -u "$work/out.txt" -
+[ ! -s "$work/err.txt" ]
+"$1/mivo-scramble" "$work/utf8.txt" "$work/utf8-scrambled.txt"
+"$tool" --scrambled "$work/utf8-scrambled.txt" | diff -u "$work/out.txt" -
+# What Shift-JIS cannot hold shows as a full-width question mark, named on standard error.
+printf '\xEF\xBB\xBF猫😀\n// end\n' > "$work/emoji.txt"
+"$tool" "$work/emoji.txt" 2> "$work/err.txt" | grep -qx '| 猫？'
+grep -q 'emoji.txt:1: "😀" (U+1F600) has no Shift-JIS (CP932) code' "$work/err.txt"
 
 printf 'a\n\n#goto\nb\nc\n' > "$work/nolabel.txt"
 if "$tool" "$work/nolabel.txt" > /dev/null 2> "$work/err.txt"; then exit 1; fi

@@ -5,6 +5,7 @@
 #include "MivoScript.h"
 #include "MivoUtility.h"
 #include "MyCrypt.h"
+#include "ShiftJis.h"
 #include "TempDir.h"
 
 namespace {
@@ -131,6 +132,78 @@ TEST_F(MivoScriptTest, ScrambledFilesLoadLikeTheirPlainText) {
     std::string scrambled;
     for (const std::string& line : lines) scrambled += Descramble(line) + "\r\n";
     EXPECT_EQ(StoredLines(scrambled, true), StoredLines(JoinLines(lines)));
+}
+
+// The same story saved three ways. Marked UTF-8 (plain or scrambled, LF or CR LF) must load
+// into exactly the lines of the CP932 file; unmarked UTF-8 keeps its bytes, as any file
+// without the mark does.
+TEST_F(MivoScriptTest, AStoryMarkedAsUtf8LoadsLikeTheSameTextInCp932) {
+    const std::string kMark = "\xEF\xBB\xBF";
+    const std::vector<std::vector<std::string>> stories = {
+        {},
+        {""},
+        {"@start // the mark must not hide the first label", "text", "#goto @start", "x"},
+        {"#midi a.mid", "　長老「表示ソ」 // 0x5C as second bytes", "@場面２　余り", "#goto @場面２"},
+        {"波〜ダッシュ－と‖と¬", "ｱｲｳ half-width", "①㈱♪", "\t 　タブ\t", "// 終"},
+        {"ＡＢＣ", "", "", "@x", "#END", "最後"},
+    };
+    for (const std::vector<std::string>& story : stories) {
+        SetUp();
+        std::string utf8, cp932;
+        for (const std::string& line : story) {
+            utf8 += line + "\r\n";
+            cp932 += Utf8ToCp932(line) + "\r\n";
+        }
+        const std::string what = testing::PrintToString(utf8);
+        const std::vector<std::string> expected = StoredLines(cp932);
+        EXPECT_EQ(StoredLines(kMark + utf8), expected) << what;
+        EXPECT_EQ(StoredLines(SjisReplaceAll(kMark + utf8, "\r\n", "\n")), expected) << what;
+        EXPECT_EQ(StoredLines(Descramble(kMark + utf8), true), expected) << what;
+
+        const std::string path = FDir.Write("story.txt", kMark + utf8);
+        TMivoScript marked(path, false);
+        EXPECT_TRUE(marked.Units().back().Utf8);
+        EXPECT_TRUE(marked.Units().back().TextProblems.empty()) << what;
+        Log.clear();
+        auto a = LoadBytes(cp932);
+        const std::vector<std::string> pages = Run(*a, 4);
+        Log.clear();
+        auto b = LoadBytes(kMark + utf8);
+        EXPECT_EQ(Run(*b, 4), pages) << what;
+    }
+    // Unmarked, UTF-8 bytes are taken as CP932 bytes like any others, as they always were.
+    EXPECT_EQ(StoredLines("　長老 // c\n"), (std::vector<std::string>{"　長老 ", "　長老 "}));
+    EXPECT_EQ(StoredLines("x\n" + kMark + "@a\n"), (std::vector<std::string>{"x", kMark + "@a", kMark + "@a"}));
+}
+
+TEST_F(MivoScriptTest, WhatCp932CannotHoldBecomesAQuestionMarkNamedByItsLine) {
+    const std::string kMark = "\xEF\xBB\xBF";
+    const std::string q = "\x81\x48";  // ？
+    // Line 1 begins at byte 4 of the file (after the mark); line 3 is Shift-JIS by mistake.
+    const std::string bytes = kMark + "\xE3\x81\x82\xF0\x9F\x98\x80\r\n" + "ok 𠮷 and 😀\r\n" +
+                              "\x82\xA0\x82\xA2 sjis \x82\xA4\r\n" + "\xED\xA0\x80\xC0\xAF" "end\r\n" + "// 終\r\n";
+    TMivoScript script(FDir.Write("story.txt", bytes), false);
+    const TScriptUnit& unit = script.Units().back();
+    EXPECT_EQ(unit.Lines, (std::vector<std::string>{"\x82\xA0" + q, "ok " + q + " and " + q,
+                                                     q + " sjis " + q, q + "end", "", ""}));
+    std::vector<std::string> problems;
+    for (const TTextProblem& p : unit.TextProblems) {
+        problems.push_back(std::to_string(p.Line) + ": " + p.Text);
+    }
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "1: \"😀\" (U+1F600) has no Shift-JIS (CP932) code and shows as \"？\"",
+                            "2: \"𠮷\" (U+20BB7) has no Shift-JIS (CP932) code and shows as \"？\"",
+                            "2: \"😀\" (U+1F600) has no Shift-JIS (CP932) code and shows as \"？\"",
+                            "3: bytes that are not UTF-8 (from byte 1) in a file marked as UTF-8 "
+                            "show as \"？\"",
+                            "3: bytes that are not UTF-8 (from byte 11) in a file marked as UTF-8 "
+                            "show as \"？\"",
+                            "4: bytes that are not UTF-8 (from byte 1) in a file marked as UTF-8 "
+                            "show as \"？\"",
+                        }));
+    const std::string message = DescribeTextProblems(unit.FileName, unit.TextProblems, 2);
+    EXPECT_EQ(message, unit.FileName + ":1: " + unit.TextProblems[0].Text + "\n" + unit.FileName +
+                           ":2: " + unit.TextProblems[1].Text + "\n(and 4 more)");
 }
 
 TEST(MyCrypt, DescrambleIsItsOwnInverseAndKeepsControlBytes) {

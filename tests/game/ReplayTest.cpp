@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,10 +53,13 @@ TRun RunTool(const std::string& dir, const std::string& args, const char* redire
     return run;
 }
 
-// Runs the tool in a fresh folder holding the fixture's dat/ and key script.
-std::string Replay(const fs::path& fixture) {
+// Runs the tool in a fresh folder holding the fixture's dat/ and key script; the story is
+// saved as Shift-JIS, or as UTF-8 with the byte-order mark.
+std::string Replay(const fs::path& fixture, bool utf8 = false) {
     TTempDir dir;
-    fixture::WriteDat(dir.Path(), ReadText(fixture / "story.txt"));
+    const std::string story = ReadText(fixture / "story.txt");
+    fixture::WriteDat(dir.Path(), story);
+    if (utf8) fixture::WriteFile(fs::path(dir.Path()) / "dat/story.txt", "\xEF\xBB\xBF" + story);
     if (fs::exists(fixture / "keys.txt")) {
         fs::copy_file(fixture / "keys.txt", fs::path(dir.Path()) / "keys.txt");
     }
@@ -84,6 +88,11 @@ TEST_P(ReplayTest, PrintsTheExpectedTrace) {
         const std::string got = i < actual.size() ? actual[i] : "(the end of the trace)";
         ASSERT_EQ(got, want) << "event " << i + 1 << " differs first";
     }
+}
+
+TEST_P(ReplayTest, TheStorySavedAsUtf8PlaysTheSame) {
+    const fs::path fixture = kFixtures / GetParam();
+    EXPECT_EQ(Replay(fixture, true), Replay(fixture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReplayTest, ::testing::ValuesIn([] {
@@ -124,4 +133,23 @@ TEST(ReplayTool, ABadKeyScriptOrOptionIsNamedAndNothingRuns) {
         EXPECT_EQ(run.Status, 2) << c.args;
         EXPECT_NE(run.Output.find(c.message), std::string::npos) << run.Output;
     }
+}
+
+TEST(ReplayTool, WhatShiftJisCannotHoldIsReportedOnceAndTheStoryPlays) {
+    TTempDir dir;
+    fixture::WriteDat(dir.Path(), "");
+    fixture::WriteFile(fs::path(dir.Path()) / "dat/story.txt",
+                       "\xEF\xBB\xBF" "猫😀です\n\x82\xA0\n// end\n");
+    const TRun run = RunTool(dir.Path(), "--until 100", "2>/dev/null");
+    const std::string error =
+        "{\"t\":0,\"ev\":\"error\",\"message\":\"dat/story.txt:1: \\\"😀\\\" (U+1F600) has no "
+        "Shift-JIS (CP932) code and shows as \\\"？\\\"\\ndat/story.txt:2: bytes that are not "
+        "UTF-8 (from byte 1) in a file marked as UTF-8 show as \\\"？\\\"\"}";
+    const std::string page = "{\"t\":0,\"ev\":\"page\",\"lines\":[\"猫？です\",\"？\"]}";
+    const auto events = Lines(run.Output);
+    EXPECT_EQ(std::count(events.begin(), events.end(), error), 1) << run.Output;
+    EXPECT_LT(std::find(events.begin(), events.end(), error),
+              std::find(events.begin(), events.end(), page))
+        << run.Output;
+    EXPECT_EQ(run.Status, 0);
 }

@@ -145,3 +145,32 @@ TEST(ShiftJis, Utf8WithoutACp932CodeBecomesAQuestionMark) {
 }
 
 }  // namespace
+
+TEST(ShiftJis, Utf8CharLengthTakesOnlyWellFormedCharacters) {
+    struct Case {
+        std::string bytes;
+        size_t length;
+        char32_t code;
+    };
+    const Case cases[] = {
+        {"a", 1, U'a'},
+        {"\xC3\xA9", 2, U'\u00E9'},
+        {"\xE3\x81\x82", 3, U'\u3042'},
+        {"\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+        {"\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
+        {"\xC0\xAF", 0, 0},          // an overlong '/'
+        {"\xE0\x80\xAF", 0, 0},      // and again in three bytes
+        {"\xED\xA0\x80", 0, 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
+        {"\xE3\x81", 0, 0},          // cut
+        {"\x80", 0, 0},              // a stray continuation byte
+        {"\x82\xA0", 0, 0},          // Shift-JIS
+    };
+    for (const Case& c : cases) {
+        char32_t code = 0;
+        EXPECT_EQ(Utf8CharLength(c.bytes, 0, &code), c.length) << testing::PrintToString(c.bytes);
+        if (c.length) {
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}

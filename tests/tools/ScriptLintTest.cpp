@@ -20,6 +20,8 @@ const char* const kDataFiles[] = {
     "右パー.bmp", "猫グー.bmp", "猫チョキ.bmp", "猫パー.bmp",
 };
 
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
 struct TLintRun {
     std::string Output;  // with the scratch folder's path taken out
     int ExitCode = 0;
@@ -178,6 +180,10 @@ TEST_F(ScriptLintTest, ReportsEachMistakeAtItsLine) {
         std::vector<bool> reached;
         LintScript(path, false, ZanboloLintRules(), &reached);
         EXPECT_TRUE(ReachAgrees(TraceRunner(path, false, ZanboloLintRules()), reached));
+        // Saved as UTF-8 with the byte-order mark, the story reads the same.
+        std::string utf8 = kUtf8Mark;
+        for (const std::string& line : c.lines) utf8 += line + "\n";
+        EXPECT_EQ(Lint({FDir.Write("story.txt", utf8)}).Output, c.expected);
     }
 }
 
@@ -247,7 +253,20 @@ TEST_F(ScriptLintTest, BytesThatAreNotShiftJisAreErrors) {
               "story.txt:2: error: bytes that are not valid Shift-JIS (CP932), from byte 3\n"
               "story.txt:3: error: bytes that are not valid Shift-JIS (CP932), from byte 6\n"
               "story.txt:4: error: bytes that are not valid Shift-JIS (CP932), from byte 3 (the "
-              "line reads as UTF-8: save the script as Shift-JIS)\n");
+              "line reads as UTF-8: save the script as UTF-8 with a byte-order mark, or as "
+              "Shift-JIS)\n");
+    EXPECT_EQ(run.ExitCode, 1);
+}
+
+TEST_F(ScriptLintTest, WhatAUtf8StoryCannotSayInShiftJisIsAnError) {
+    const std::string path = FDir.Write(
+        "story.txt", kUtf8Mark + "a😀b\n" + "\x82\xA0 saved as Shift-JIS\n" + "#end\n\n");
+    const TLintRun run = Lint({path});
+    EXPECT_EQ(run.Output,
+              "story.txt:1: error: \"😀\" (U+1F600) has no Shift-JIS (CP932) code and shows as "
+              "\"？\"\n"
+              "story.txt:2: error: bytes that are not UTF-8 (from byte 1) in a file marked as "
+              "UTF-8 show as \"？\"\n");
     EXPECT_EQ(run.ExitCode, 1);
 }
 

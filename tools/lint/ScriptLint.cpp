@@ -62,22 +62,13 @@ bool LeadsOut(const std::string& slashedName) {
 }
 
 // True for text that holds characters beyond ASCII and is well-formed UTF-8: a script
-// saved in the wrong encoding.
+// saved as UTF-8 without the byte-order mark that would have told.
 bool LooksLikeUtf8(const std::string& text) {
     bool beyondAscii = false;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t extra = c < 0x80             ? 0
-                             : (c & 0xE0) == 0xC0 ? 1
-                             : (c & 0xF0) == 0xE0 ? 2
-                             : (c & 0xF8) == 0xF0 ? 3
-                                                  : 4;
-        if (extra == 4 || i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        beyondAscii |= extra > 0;
-        i += extra + 1;
+    for (size_t i = 0, length; i < text.size(); i += length) {
+        length = Utf8CharLength(text, i);
+        if (length == 0) return false;
+        beyondAscii |= length > 1;
     }
     return beyondAscii;
 }
@@ -121,13 +112,17 @@ private:
         FShownFolder = given.has_parent_path() ? given.parent_path().string() + "/" : "";
         try {
             TTextFileReader file(path);
+            TTextLineDecoder decoder;
             std::string line;
             size_t count = 0;  // past the limit the lines are only counted
             for (; !file.Eof(); ++count) {
                 file.ReadLine(line);
-                if (count < TScriptUnit::Capacity)
-                    FRawLines.push_back(FScrambled ? Descramble(line) : line);
+                if (count >= TScriptUnit::Capacity) continue;
+                if (FScrambled) line = Descramble(line);
+                if (decoder.Decode(line, file.LineEnded())) FRawLines.push_back(line);
             }
+            for (const TTextProblem& problem : decoder.Problems())
+                Report(problem.Line, true, problem.Text);
             if (count >= TScriptUnit::Capacity) {
                 Report(TScriptUnit::Capacity, true,
                        "the script has " + std::to_string(count) +
@@ -192,9 +187,10 @@ private:
             Report(i + 1, true,
                    "bytes that are not valid Shift-JIS (CP932), from byte " +
                        std::to_string(bad + 1) +
-                       (LooksLikeUtf8(FRawLines[i]) ? " (the line reads as UTF-8: save the "
-                                                      "script as Shift-JIS)"
-                                                    : ""));
+                       (LooksLikeUtf8(FRawLines[i])
+                            ? " (the line reads as UTF-8: save the script as UTF-8 with a "
+                              "byte-order mark, or as Shift-JIS)"
+                            : ""));
         }
     }
 

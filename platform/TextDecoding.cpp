@@ -1,0 +1,56 @@
+#include "TextDecoding.h"
+
+#include <cstdio>
+
+#include "ShiftJis.h"
+
+namespace {
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string CharacterName(char32_t code) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+    return name;
+}
+
+}  // namespace
+
+bool TTextLineDecoder::Decode(std::string& line, bool lineEnded) {
+    if (++FLine == 1 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+        FUtf8 = true;
+        line.erase(0, kByteOrderMark.size());
+        if (line.empty() && !lineEnded) return false;
+    }
+    if (!FUtf8) return true;
+    std::vector<TUtf8Flaw> flaws;
+    const std::string utf8 = std::move(line);
+    line = Utf8ToCp932Marked(utf8, flaws);
+    for (const TUtf8Flaw& flaw : flaws) {
+        if (flaw.Invalid) {
+            // Bytes are counted as the file holds them, the mark included.
+            const size_t byte = flaw.Offset + 1 + (FLine == 1 ? kByteOrderMark.size() : 0);
+            FProblems.push_back({FLine, "bytes that are not UTF-8 (from byte " +
+                                            std::to_string(byte) +
+                                            ") in a file marked as UTF-8 show as \"？\""});
+        } else {
+            FProblems.push_back({FLine, "\"" + utf8.substr(flaw.Offset, flaw.Length) + "\" (" +
+                                            CharacterName(flaw.CodePoint) +
+                                            ") has no Shift-JIS (CP932) code and shows as \"？\""});
+        }
+    }
+    return true;
+}
+
+std::string DescribeTextProblems(const std::string& fileName,
+                                 const std::vector<TTextProblem>& problems, size_t maxShown) {
+    std::string text;
+    for (size_t i = 0; i < problems.size() && i < maxShown; ++i) {
+        text += (i ? "\n" : "") + fileName + ":" + std::to_string(problems[i].Line) + ": " +
+                problems[i].Text;
+    }
+    if (problems.size() > maxShown) {
+        text += "\n(and " + std::to_string(problems.size() - maxShown) + " more)";
+    }
+    return text;
+}
