@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite:
-#   1. the Release build (-O3): unit, replay and end-to-end tests, then the benchmarks;
-#   2. the AddressSanitizer + UndefinedBehaviorSanitizer build: the same tests but end-to-end;
-#   3. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
-# Any failure stops the run with a non-zero status; the last line counts what passed.
+# Installs what is missing, builds, and runs the whole test suite, one step after another:
+#   1. the Release build (-O3) and every ctest test in it: the unit tests (GoogleTest), the
+#      replay tests, the layer checks and the end-to-end scripts (each starts its own Xvfb);
+#   2. the idle cost of the real program (a figure, not a test);
+#   3. the benchmarks: ratios to a baseline of the same run, each against its aim where it
+#      has one (the figures are reported, never judged: these machines are noisy);
+#   4. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
+#      the end-to-end scripts;
+#   5. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
+# The closing line counts test cases: GoogleTest's own count for each test program, one for
+# every other ctest test and for every fuzz target, as "test suite: N passed, F failed,
+# K skipped"; every skip is listed above it with its reason. A failing step ends the run
+# there, after that line, with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -11,39 +19,68 @@ jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Every test program, end-to-end script and fuzz target that ran, for the closing line.
-passed=0
+passed=0 failed=0 skipped=0
+report() { echo "test suite: $passed passed, $failed failed, $skipped skipped"; }
+
+# step TITLE COMMAND [ARG...]: one step of the run. A step that fails without counting its
+# own failures counts as one.
+step() {
+  local title=$1 before=$failed
+  shift
+  echo "== $title"
+  if ! "$@"; then
+    [ "$failed" -gt "$before" ] || failed=$((failed + 1))
+    echo "FAILED: $title"
+    report
+    exit 1
+  fi
+}
+
+# run_ctest BUILD_DIR [CTEST ARG...]: runs the tests of a build and counts their cases.
 run_ctest() {
+  local dir=$1 work status=0 counts
+  shift
+  work=$(mktemp -d)
+  GTEST_OUTPUT="xml:$work/gtest/" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+    --output-junit "$work/ctest.xml" "$@" || status=$?
+  if [ -f "$work/ctest.xml" ]; then
+    counts=$(scripts/count-tests.py "$work/ctest.xml" "$work/gtest")
+    sed '$d' <<<"$counts"
+    read -r p f s < <(tail -n 1 <<<"$counts")
+    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  fi
+  rm -rf "$work"
+  return "$status"
+}
+
+# Debian's libbenchmark is built without NDEBUG, so every benchmark program warns that the
+# library "was built as DEBUG". Only the library's own checks stay on: the code measured is
+# ours, built with -O3, and each figure is a ratio to a baseline timed the same way.
+run_benchmarks() {
+  echo "(Google Benchmark's \"Library was built as DEBUG\" warning is left out below: it" \
+       "concerns Debian's build of the library, not the code measured, which is -O3.)"
+  local bench
+  for bench in build/release/bench_*; do
+    [ -x "$bench" ] || continue
+    echo "-- $(basename "$bench")"
+    "$bench" --benchmark_min_time=0.05 2>&1 | grep -v 'Library was built as DEBUG'
+  done
+}
+
+run_fuzz() {
   local log
   log=$(mktemp)
-  ctest --output-on-failure -j "$jobs" "$@" | tee "$log"
-  local total
-  total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$log")
-  passed=$((passed + ${total:-0}))
+  scripts/fuzz.sh "${FUZZ_SECONDS:-60}" | tee "$log" || { rm -f "$log"; return 1; }
+  passed=$((passed + $(grep -c ': .* no finding$' "$log")))
   rm -f "$log"
 }
 
-echo "== Release build"
-scripts/build.sh release
-run_ctest --test-dir build/release
-
-echo "== Idle cost of the real program"
-scripts/measure-idle.sh build/release
-
-echo "== Benchmarks"
-for bench in build/release/bench_*; do
-  [ -x "$bench" ] || continue
-  echo "-- $(basename "$bench")"
-  "$bench" --benchmark_min_time=0.05
-done
-
-echo "== Sanitizer build"
-scripts/build.sh asan
-run_ctest --test-dir build/asan -LE e2e
-
-echo "== Fuzzing"
-scripts/build.sh fuzz
-scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
-passed=$((passed + $(find build/fuzz -maxdepth 1 -name 'fuzz_*' -type f -executable | wc -l)))
-
-echo "test suite: $passed passed, 0 failed"
+step "Release build" scripts/build.sh release
+step "Release tests" run_ctest build/release
+step "Idle cost of the real program" scripts/measure-idle.sh build/release
+step "Benchmarks" run_benchmarks
+step "Sanitizer build" scripts/build.sh asan
+step "Sanitizer tests" run_ctest build/asan -LE e2e
+step "Fuzz build" scripts/build.sh fuzz
+step "Fuzzing" run_fuzz
+report

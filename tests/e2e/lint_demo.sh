@@ -6,8 +6,8 @@ set -euo pipefail
 lint="$1/mivo-lint"
 story="$2/dat/story.txt"
 if [ ! -f "$story" ]; then
-  echo "lint_demo: skipped, there is no $story yet"
-  exit 0
+  echo "lint_demo: skipped: there is no $story"
+  exit 77
 fi
 "$lint" --werror "$story"
 
