@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "Messages.h"
 #include "SdlBackend.h"
@@ -27,18 +30,44 @@ int FitScale(int areaWidth, int areaHeight, int frameWidth, int frameHeight) {
 
 namespace {
 
-void ToPixels(const uint8_t* bgr, int count, const TPixelLayout& layout, uint32_t* out) {
-    const int r = layout.RedShift, g = layout.GreenShift, b = layout.BlueShift;
-    const uint32_t fixed = layout.Fixed;
-    for (int x = 0; x < count; ++x, bgr += 3)
-        out[x] = fixed | uint32_t(bgr[2]) << r | uint32_t(bgr[1]) << g | uint32_t(bgr[0]) << b;
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels at a time: sixteen bytes loaded, the three of each pixel spread into a word.
+// Returns how many pixels it did; it stops while a load still ends inside the row.
+__attribute__((target("ssse3"))) int ToPixelsSsse3(const uint8_t* bgr, int count, uint32_t fixed,
+                                                   uint32_t* out) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i fixedBits = _mm_set1_epi32(int(fixed));
+    int x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_shuffle_epi8(bytes, spread), fixedBits));
+    }
+    return x;
 }
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
 
-bool SameAsShown(const uint32_t* row, int count, const uint32_t* shown, int scale) {
-    if (scale == 1) return std::memcmp(row, shown, size_t(count) * 4) == 0;
-    for (int x = 0; x < count; ++x)
-        if (shown[size_t(x) * scale] != row[x]) return false;
-    return true;
+void ToPixels(const uint8_t* bgr, int count, const TPixelLayout& layout, uint32_t* out) {
+    const uint32_t fixed = layout.Fixed;
+    int x = 0;
+    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    if (kLittleEndian && layout.RedShift == 16 && layout.GreenShift == 8 && layout.BlueShift == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (kHaveSsse3) x = ToPixelsSsse3(bgr, count, fixed, out);
+#endif
+        // The usual window pixel is the frame's three bytes in a little-endian word: one
+        // unaligned load each. The last pixel is left to the loop below, so no load reads
+        // past the row.
+        for (; x + 1 < count; ++x) {
+            uint32_t word;
+            std::memcpy(&word, bgr + 3 * x, 4);
+            out[x] = fixed | (word & 0xFFFFFFu);
+        }
+    }
+    const int r = layout.RedShift, g = layout.GreenShift, b = layout.BlueShift;
+    for (const uint8_t* p = bgr + 3 * x; x < count; ++x, p += 3)
+        out[x] = fixed | uint32_t(p[2]) << r | uint32_t(p[1]) << g | uint32_t(p[0]) << b;
 }
 
 // One window row: every pixel `Scale` times. A fixed scale lets the compiler unroll the
@@ -51,7 +80,6 @@ void Widen(const uint32_t* row, int count, uint32_t* out) {
 
 void Widen(const uint32_t* row, int count, int scale, uint32_t* out) {
     switch (scale) {
-        case 1: std::memcpy(out, row, size_t(count) * 4); return;
         case 2: Widen<2>(row, count, out); return;
         case 3: Widen<3>(row, count, out); return;
         case 4: Widen<4>(row, count, out); return;
@@ -72,16 +100,33 @@ TRowSpan TScaledFrame::Show(const uint8_t* bgr, int width, int height, int strid
     const int columns = std::min(width, (target.Width - target.Left) / scale);
     const int rows = std::min(height, (target.Height - target.Top) / scale);
     if (columns <= 0 || rows <= 0) return span;
+    // Above scale 1 the comparison is made against a record of the rows shown, at the
+    // frame's own size: reading the window's pixels would read `scale` times as much.
+    const bool recorded = scale > 1;
+    const TRecordShape shape{target.Pixels, target.Pitch, scale, target.Left, target.Top, columns, rows};
+    if (recorded && !(shape == FRecordShape)) compare = false;
+    FRecordShape = recorded ? shape : TRecordShape{};
     FRow.resize(size_t(columns));
+    if (recorded) {
+        FWide.resize(size_t(columns) * scale);
+        FRecord.resize(size_t(columns) * rows);
+    }
     const size_t rowBytes = size_t(columns) * scale * 4;
     for (int y = 0; y < rows; ++y) {
-        ToPixels(bgr + size_t(y) * stride, columns, target.Layout, FRow.data());
         uint8_t* first = target.Pixels + size_t(target.Top + y * scale) * target.Pitch +
                          size_t(target.Left) * 4;
-        auto* shown = reinterpret_cast<uint32_t*>(first);
-        if (compare && SameAsShown(FRow.data(), columns, shown, scale)) continue;
-        Widen(FRow.data(), columns, scale, shown);
-        for (int k = 1; k < scale; ++k) std::memcpy(first + size_t(k) * target.Pitch, first, rowBytes);
+        uint32_t* row = recorded ? &FRecord[size_t(y) * columns] : FRow.data();
+        ToPixels(bgr + size_t(y) * stride, columns, target.Layout, FRow.data());
+        if (compare && std::memcmp(FRow.data(), recorded ? row : reinterpret_cast<uint32_t*>(first),
+                                   size_t(columns) * 4) == 0)
+            continue;
+        const uint32_t* line = FRow.data();
+        if (recorded) {
+            std::memcpy(row, FRow.data(), size_t(columns) * 4);
+            Widen(FRow.data(), columns, scale, FWide.data());
+            line = FWide.data();
+        }
+        for (int k = 0; k < scale; ++k) std::memcpy(first + size_t(k) * target.Pitch, line, rowBytes);
         if (span.Empty()) span.First = y;
         span.Last = y;
     }

@@ -63,49 +63,57 @@ std::vector<uint8_t> Scaled(const std::vector<uint8_t>& bgr, int width, int heig
 }
 }  // namespace
 
-// Each scale's own copy loop, an offset, a layout with alpha, and the rows it reports.
+// Each scale's own copy loop, the usual pixel layout (its fast conversion: four pixels at a
+// time, then one, then the last) and another with alpha, an offset, and the rows reported.
 TEST(SdlScaledFrame, WritesBlocksAndOnlyTheRowsThatDiffer) {
-    constexpr int kW = 7, kH = 5;
-    for (int scale : {1, 2, 3, 4, 5, 6}) {
-        SCOPED_TRACE(scale);
-        const int areaW = kW * scale + 3, areaH = kH * scale + 2;
-        std::vector<uint32_t> pixels(size_t(areaW) * areaH, 0xFF000000u);
-        TScaledFrame frame;
-        TScaledFrame::TTarget target;
-        target.Pixels = reinterpret_cast<uint8_t*>(pixels.data());
-        target.Pitch = areaW * 4;
-        target.Width = areaW;
-        target.Height = areaH;
-        target.Layout = {0, 8, 16, 0xFF000000u};  // red in the low byte
-        target.Scale = scale;
-        target.Left = 2;
-        target.Top = 1;
-        std::vector<uint8_t> bgr = Pattern(kW, kH);
-        TRowSpan rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
-        EXPECT_EQ(rows.First, 0);
-        EXPECT_EQ(rows.Last, kH - 1);
-        const auto expected = Scaled(bgr, kW, kH, scale, areaW, areaH, 2, 1);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const uint32_t p = pixels[i];
-            ASSERT_EQ(p >> 24, 0xFFu) << i;
-            ASSERT_EQ(p & 0xFF, expected[i * 3 + 2]) << i;
-            ASSERT_EQ(p >> 8 & 0xFF, expected[i * 3 + 1]) << i;
-            ASSERT_EQ(p >> 16 & 0xFF, expected[i * 3]) << i;
-        }
-        EXPECT_TRUE(frame.Show(bgr.data(), kW, kH, kW * 3, target, true).Empty());
-        bgr[(1 * kW + 6) * 3] ^= 1;  // rows 1 and 3 change, at their last pixel
-        bgr[(3 * kW + 6) * 3 + 2] ^= 0x80;
-        rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
-        EXPECT_EQ(rows.First, 1);
-        EXPECT_EQ(rows.Last, 3);
-        EXPECT_EQ(pixels[size_t(1 + 3 * scale + scale - 1) * areaW + 2 + 6 * scale + scale - 1],
-                  0xFF000000u | uint32_t(bgr[(3 * kW + 6) * 3 + 2]) |
-                      uint32_t(bgr[(3 * kW + 6) * 3 + 1]) << 8 | uint32_t(bgr[(3 * kW + 6) * 3]) << 16);
-        // Told not to trust the buffer, it writes every row.
-        rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, false);
-        EXPECT_EQ(rows.First, 0);
-        EXPECT_EQ(rows.Last, kH - 1);
-    }
+    const TPixelLayout layouts[] = {{16, 8, 0, 0}, {0, 8, 16, 0xFF000000u}};
+    for (const TPixelLayout& layout : layouts)
+        for (int kW : {7, 13})
+            for (int scale : {1, 2, 3, 4, 5, 6}) {
+                SCOPED_TRACE(testing::Message() << "red at bit " << layout.RedShift << ", width "
+                                                << kW << ", scale " << scale);
+                constexpr int kH = 5;
+                const int areaW = kW * scale + 3, areaH = kH * scale + 2;
+                std::vector<uint32_t> pixels(size_t(areaW) * areaH, layout.Fixed);
+                auto pixel = [&](const uint8_t* bgr) {
+                    return layout.Fixed | uint32_t(bgr[2]) << layout.RedShift |
+                           uint32_t(bgr[1]) << layout.GreenShift | uint32_t(bgr[0]) << layout.BlueShift;
+                };
+                TScaledFrame frame;
+                TScaledFrame::TTarget target;
+                target.Pixels = reinterpret_cast<uint8_t*>(pixels.data());
+                target.Pitch = areaW * 4;
+                target.Width = areaW;
+                target.Height = areaH;
+                target.Layout = layout;
+                target.Scale = scale;
+                target.Left = 2;
+                target.Top = 1;
+                std::vector<uint8_t> bgr = Pattern(kW, kH);
+                TRowSpan rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
+                EXPECT_EQ(rows.First, 0);
+                EXPECT_EQ(rows.Last, kH - 1);
+                const auto expected = Scaled(bgr, kW, kH, scale, areaW, areaH, 2, 1);
+                for (size_t i = 0; i < pixels.size(); ++i)
+                    ASSERT_EQ(pixels[i], pixel(&expected[i * 3])) << i;
+                EXPECT_TRUE(frame.Show(bgr.data(), kW, kH, kW * 3, target, true).Empty());
+                bgr[(1 * kW + kW - 1) * 3] ^= 1;  // rows 1 and 3 change, at their last pixel
+                bgr[(3 * kW + kW - 1) * 3 + 2] ^= 0x80;
+                rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
+                EXPECT_EQ(rows.First, 1);
+                EXPECT_EQ(rows.Last, 3);
+                EXPECT_EQ(pixels[size_t(1 + 4 * scale - 1) * areaW + 2 + kW * scale - 1],
+                          pixel(&bgr[(3 * kW + kW - 1) * 3]));
+                // Told not to trust the buffer, it writes every row.
+                rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, false);
+                EXPECT_EQ(rows.First, 0);
+                EXPECT_EQ(rows.Last, kH - 1);
+                // So it does when the frame is shown elsewhere.
+                target.Left = 1;
+                rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
+                EXPECT_EQ(rows.First, 0);
+                EXPECT_EQ(rows.Last, kH - 1);
+            }
 }
 
 TEST(SdlScaledFrame, LeavesOutWhatFallsOutsideTheBuffer) {
