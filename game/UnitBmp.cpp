@@ -28,6 +28,9 @@ const int kAreaLeft = 100;  // the picture area: columns 100..399, rows 0..299
 const int kAreaWidth = 300;
 const int kAreaHeight = 300;
 
+// Whether the next DrawScreen outside a battle composes and shows the frame.
+bool FrameInvalid = true;
+
 void FillRect(TMivoBitmap& bitmap, TColor color, int left, int top, int right, int bottom) {
     TCanvas& canvas = bitmap.Canvas();
     canvas.Brush.SetColor(color);
@@ -49,7 +52,10 @@ TColor BackColor() { return BattleActive ? RGB(0, 0, 0) : RGB(255, 255, 255); }
 
 TColor TextColor() { return BattleActive ? RGB(255, 255, 255) : RGB(0, 0, 0); }
 
+void InvalidateFrame() { FrameInvalid = true; }
+
 void CreateBitmaps() {
+    FrameInvalid = true;
     for (TMivoBitmap*& slot : Bitmaps) slot = new TMivoBitmap();
     Bitmaps[kFrame]->MakeBlank(kFrameWidth, kFrameHeight);
     Bitmaps[kBack]->LoadImage(kDataFolder + std::string("back.bmp"));
@@ -71,8 +77,12 @@ void FreeBitmaps() {
 }
 
 void DrawScreen() {
+    // A battle frame shakes the hands and draws from Random, so it is composed every tick;
+    // the first frame after a battle is too, as the colours change back.
+    if (!BattleActive && !FrameInvalid) return;
     ComposeFrame();
     Bitmaps[kFrame]->Present(*FormMain->PntMain);
+    FrameInvalid = BattleActive;
 }
 
 void ComposeFrame() {
@@ -113,6 +123,7 @@ void DrawBattle() {
 
 void ShowPage(const TStringDynArray& Lines) {
     TMivoBitmap& text = *Bitmaps[kText];
+    InvalidateFrame();
     // The colours are taken now: a page shown during a battle stays white on black.
     FillRect(text, BackColor(), 0, 0, kTextWindowWidth, kTextWindowHeight);
     text.SetTextFont(kTextFontHeight, {kTextFontStyle}, TextColor());
@@ -124,6 +135,7 @@ void ShowPage(const TStringDynArray& Lines) {
 
 void CmdChara(const TStringDynArray& Words) {
     TMivoBitmap& chara = *Bitmaps[kChara];
+    InvalidateFrame();
     if (Words.size() > 1) {
         chara.LoadImage(kDataFolder + Words[1] + kPictureSuffix);
     } else {
@@ -133,6 +145,7 @@ void CmdChara(const TStringDynArray& Words) {
 }
 
 void LoadEnemyHands(const std::string& ImageName) {
+    InvalidateFrame();
     // All three loads come before any mask is made.
     for (int h = 0; h < 3; ++h) {
         Bitmaps[kEnemyHands + h]->LoadImage(kDataFolder + ImageName + HandWord[h] + kPictureSuffix);

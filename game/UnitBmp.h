@@ -15,8 +15,14 @@ extern TMivoBitmap* Bitmaps[kBitmapCount];
 
 void CreateBitmaps();
 void FreeBitmaps();   // also safe on slots that were never filled
-void DrawScreen();    // ComposeFrame, then shows the frame in the play area
-void ComposeFrame();  // the whole frame in slot 0
+// ComposeFrame, then shows the frame in the play area. Outside a battle it does so only
+// when something the frame shows has changed since the frame last shown (InvalidateFrame);
+// otherwise the window keeps showing that frame, which is the same picture.
+void DrawScreen();
+void ComposeFrame();  // the whole frame in slot 0, from scratch
+// The next DrawScreen composes and shows the frame again. Every change to what a frame
+// shows outside a battle calls it: a page, a character picture, the play area repainted.
+void InvalidateFrame();
 void DrawBattle();
 void ShowPage(const TStringDynArray& Lines);
 void CmdChara(const TStringDynArray& Words);

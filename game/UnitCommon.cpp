@@ -17,6 +17,7 @@ TMivoScript* Script = nullptr;
 bool GameOver = false;
 
 std::function<void(TGameEvent, const TStringDynArray&)> GameObserver;
+std::function<void()> TickObserver;
 
 void NotifyGame(TGameEvent event, const TStringDynArray& lines) {
     if (GameObserver) GameObserver(event, lines);
@@ -66,6 +67,7 @@ void DoneGame() {
 void MainTick() {
     if (BattleActive) BattleTick();
     DrawScreen();
+    if (TickObserver) TickObserver();
 }
 
 void CmdMidi(const TStringDynArray& Words) {

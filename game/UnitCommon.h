@@ -36,3 +36,7 @@ std::string ScriptLineForMessages();
 enum class TGameEvent { Page, Battle, Judge, Win, Lose };
 extern std::function<void(TGameEvent, const TStringDynArray& lines)> GameObserver;
 void NotifyGame(TGameEvent event, const TStringDynArray& lines = {});
+// Called after every run of the "MAIN" task, once the frame that tick shows is in the play
+// area (the replay tool saves frames then: a tick may show the last frame again without
+// presenting anything new).
+extern std::function<void()> TickObserver;

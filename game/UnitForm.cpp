@@ -3,6 +3,7 @@
 #include "GameRules.h"
 #include "MivoScript.h"
 #include "UnitBattle.h"
+#include "UnitBmp.h"
 #include "UnitCommon.h"
 
 TFormMain* FormMain = nullptr;
@@ -44,6 +45,9 @@ TFormMain::TFormMain(TComponent* owner)
     OnKeyDown = [this](TObject* sender, uint16_t& key, TShiftState shift) {
         FormKeyDown(sender, key, shift);
     };
+    // The frame is composed again only when something in it changes; a repainted page
+    // under the play area is such a change.
+    PntMain->OnPaint = [] { InvalidateFrame(); };
     // Whatever the start routine created is freed again when the construction fails later
     // on (a missing game-over picture), as destroying the window would.
     try {

@@ -244,6 +244,7 @@ void TForm::Relayout() {
             int x, y;
             box->ClientOrigin(x, y);
             box->FCanvas.SetTarget(&FClient, x, y, box->VisibleRect());
+            if (box->OnPaint && !box->VisibleRect().IsEmpty()) box->OnPaint();
         }
     }
     FClientChanged = true;

@@ -143,13 +143,16 @@ private:
     TBevelCut FBevelOuter = bvRaised;
 };
 
-// A canvas onto its part of the client area. It has no paint handler of its own: what is
-// drawn shows at once, and stays until the next drawing or until the page under it is
-// repainted.
+// A canvas onto its part of the client area. What is drawn shows at once, and stays until
+// the next drawing or until the page under it is repainted.
 class TPaintBox : public TControl {
 public:
     using TControl::TControl;
     TCanvas& Canvas() { return FCanvas; }
+
+    // Raised when the page under the paint box has been repainted while it shows, so that
+    // what was drawn on it is gone: the owner draws it again (now, or at its next frame).
+    std::function<void()> OnPaint;
 
 private:
     friend class TForm;

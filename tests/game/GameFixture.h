@@ -33,6 +33,7 @@ protected:
     void TearDown() override {
         Application.ResetForTests();
         GameObserver = nullptr;
+        TickObserver = nullptr;
         ClearRandomSeed();
         if (!FOldDir.empty()) std::filesystem::current_path(FOldDir);
     }

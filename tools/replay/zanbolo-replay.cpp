@@ -45,6 +45,7 @@
 #include "ShiftJis.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
+#include "UnitForm.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ std::string FileNameToUtf8(const std::string& nativePath) {
     return IsUtf8(nativePath) ? nativePath : Cp932ToUtf8(nativePath);  // U+FFFD where invalid
 }
 
-// Frames asked for with --frame-at: each is the first frame presented at or after its time.
+// Frames asked for with --frame-at: each is the frame shown by the first tick at or after its
+// time (or by an earlier change to the window at or after it, such as its first showing).
 class TFrameSaver {
 public:
     TFrameSaver(std::string dir, std::vector<uint32_t> times)
@@ -238,6 +240,11 @@ int main(int argc, char** argv) {
 
     TFrameSaver frames(options.FramesDir, options.FrameAt);
     system.OnPresent = [&](const THeadlessFrame& frame) { frames.Presented(system, frame.Time); };
+    // A tick that changed nothing presents nothing: the window goes on showing its frame.
+    TickObserver = [&] {
+        FormMain->PresentClient();
+        frames.Presented(system, now());
+    };
     system.OnMessageBox = [&](const THeadlessMessageBox& box) {
         out.Begin(box.Time, "error").Field("message", box.Text).End();
     };
@@ -302,6 +309,7 @@ int main(int argc, char** argv) {
     frames.Finish(system);
     out.Begin(now(), "exit").Field("status", status).End();
     GameObserver = nullptr;
+    TickObserver = nullptr;
     SetBackends(nullptr, nullptr);
     return status;
 }
