@@ -1,5 +1,7 @@
 #include "MivoBmp.h"
 
+#include <algorithm>
+
 #include "Jpeg.h"
 
 namespace {
@@ -28,7 +30,11 @@ void TPixelTable::ThrowRow(int y, size_t rows) {
                       std::to_string(rows) + " rows");
 }
 
-TMivoBitmap::TMivoBitmap() { SetTextFont(20, {fsBold}, clBlack); }
+TMivoBitmap::TMivoBitmap() {
+    SetTextFont(20, {fsBold}, clBlack);
+    // Drawing on the picture may put pixels where the mask made it transparent.
+    Canvas().OnChange = [this] { FOpaqueKnown = false; };
+}
 
 TMivoBitmap::~TMivoBitmap() = default;
 
@@ -37,6 +43,7 @@ void TMivoBitmap::LoadImage(const std::string& fileName) {
         LoadJpeg(fileName);
     else
         LoadFromFile(fileName);
+    FOpaqueKnown = false;
     BuildPixelTable();
 }
 
@@ -54,6 +61,7 @@ void TMivoBitmap::BuildPixelTable() {
 }
 
 void TMivoBitmap::MakeBlank(int width, int height) {
+    FOpaqueKnown = false;
     SetSize(width, height);
     BuildPixelTable();
     for (int y = 0; y < Height(); ++y) {
@@ -71,6 +79,26 @@ void TMivoBitmap::MakeMask(int x, int y) {
     // Where the mask is white (the key colour), the picture turns black.
     BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), mask->Canvas().Handle(), 0, 0, 0x00220326);
     FMask = std::move(mask);
+    FindOpaque();
+}
+
+void TMivoBitmap::FindOpaque() {
+    // The mask is black where the picture shows; outside the box of those pixels drawing
+    // through the mask changes nothing.
+    int left = FMask->Width(), top = FMask->Height(), right = 0, bottom = 0;
+    for (int y = 0; y < FMask->Height(); ++y) {
+        const uint8_t* row = FMask->ScanLine(y);
+        int first = 0, last = FMask->Width();
+        while (first < last && row[3 * first] != 0) ++first;
+        if (first == last) continue;
+        while (row[3 * (last - 1)] != 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    FOpaque = right > left ? TRect{left, top, right, bottom} : TRect{};
+    FOpaqueKnown = true;
 }
 
 void TMivoBitmap::SetTextFont(int height, TFontStyles style, TColor color) {
@@ -86,8 +114,13 @@ void TMivoBitmap::DrawTo(TMivoBitmap& destination, int x, int y) {
     TCanvas* target = destination.Canvas().Handle();
     if (FMask) {
         // The mask blackens the opaque area; the picture, black where keyed, is ORed in.
-        BitBlt(target, x, y, width, height, FMask->Canvas().Handle(), 0, 0, SRCAND);
-        BitBlt(target, x, y, width, height, Canvas().Handle(), 0, 0, SRCPAINT);
+        // Only the box of opaque pixels can change anything, and a wholly transparent
+        // picture (a blank one) draws nothing.
+        const TRect box = FOpaqueKnown ? FOpaque : TRect{0, 0, width, height};
+        if (box.IsEmpty()) return;
+        BlitThroughMask(target, x + box.Left, y + box.Top, box.Right - box.Left,
+                        box.Bottom - box.Top, Canvas().Handle(), FMask->Canvas().Handle(),
+                        box.Left, box.Top);
     } else {
         BitBlt(target, x, y, width, height, Canvas().Handle(), 0, 0, SRCCOPY);
     }

@@ -81,7 +81,10 @@ public:
     // Sets the canvas font and makes the brush clear.
     void SetTextFont(int height, TFontStyles style, TColor color);
     // Draws the whole picture onto the destination's canvas with its top-left at (x, y),
-    // through the mask if there is one.
+    // through the mask if there is one. Through a mask it works only on the box of pixels
+    // the last MakeMask found opaque, until the picture changes through LoadImage, MakeBlank
+    // or its canvas; pixels written straight into the row table of a keyed picture show
+    // where it was transparent only after a new MakeMask.
     void DrawTo(TMivoBitmap& destination, int x, int y);
     // Draws text with the top-left of its first character cell at (x, y).
     void WriteText(int x, int y, const std::string& text);
@@ -95,6 +98,9 @@ public:
 private:
     void BuildPixelTable();
     void LoadJpeg(const std::string& fileName);
+    void FindOpaque();
 
     std::unique_ptr<TMivoBitmap> FMask;
+    TRect FOpaque;              // the opaque pixels' box, as the last MakeMask found it
+    bool FOpaqueKnown = false;  // whether the picture is still as it was then
 };

@@ -1,5 +1,8 @@
 #include "UnitBmp.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "GameRules.h"
 #include "MivoBmp.h"
 #include "Random.h"
@@ -36,6 +39,38 @@ void FillRect(TMivoBitmap& bitmap, TColor color, int left, int top, int right, i
     canvas.Brush.SetColor(color);
     canvas.Pen.Color = color;
     canvas.Rectangle(left, top, right, bottom);
+}
+
+// Where a picture drawn at (x, y) covers whatever lies under it: all of it without a mask,
+// nothing with one.
+TRect Cover(const TMivoBitmap& picture, int x, int y) {
+    if (picture.MaskBitmap()) return TRect{};
+    return TRect{x, y, x + picture.Width(), y + picture.Height()};
+}
+
+// Fills the bitmap, except the two rectangles, band of rows by band of rows.
+void FillAround(TMivoBitmap& bitmap, TColor color, const TRect (&covered)[2]) {
+    const int width = bitmap.Width(), height = bitmap.Height();
+    std::vector<int> edges = {0, height};
+    for (const TRect& r : covered)
+        if (!r.IsEmpty()) edges.insert(edges.end(), {r.Top, r.Bottom});
+    for (int& y : edges) y = std::clamp(y, 0, height);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (size_t band = 0; band + 1 < edges.size(); ++band) {
+        const int top = edges[band], bottom = edges[band + 1];
+        // The columns the band leaves open: at most three runs between two covered ones.
+        std::vector<std::pair<int, int>> spans;
+        for (const TRect& r : covered)
+            if (!r.IsEmpty() && r.Top <= top && bottom <= r.Bottom) spans.push_back({r.Left, r.Right});
+        std::sort(spans.begin(), spans.end());
+        int x = 0;
+        for (const auto& [left, right] : spans) {
+            if (left > x) FillRect(bitmap, color, x, top, std::min(left, width), bottom);
+            x = std::max(x, right);
+        }
+        if (x < width) FillRect(bitmap, color, x, top, width, bottom);
+    }
 }
 
 // Draws the hand picture shaken by a random offset of -shake..shake-1 on each axis. The
@@ -87,7 +122,11 @@ void DrawScreen() {
 
 void ComposeFrame() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
-    FillRect(frame, BackColor(), 0, 0, frame.Width(), frame.Height());
+    // The whole frame in the back colour, but for what the background and the text window,
+    // copied over it below, cover anyway.
+    const TRect covered[] = {Cover(*Bitmaps[kBack], kAreaLeft, 0),
+                             Cover(*Bitmaps[kText], kAreaLeft, kAreaHeight)};
+    FillAround(frame, BackColor(), covered);
     Bitmaps[kBack]->DrawTo(frame, kAreaLeft, 0);
     Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
     Bitmaps[kText]->DrawTo(frame, kAreaLeft, kAreaHeight);

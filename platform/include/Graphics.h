@@ -224,3 +224,10 @@ constexpr uint32_t DSna = 0x00220326;      // destination := destination AND NOT
 // without a target.
 bool BitBlt(TCanvas* destination, int x, int y, int width, int height, TCanvas* source, int sourceX,
             int sourceY, uint32_t rop);
+
+// Draws a keyed picture through its mask: what BitBlt with the mask and SRCAND and then with
+// the source and SRCPAINT, both at the same place, give, in one pass over the block where
+// the two line up (the mask as large as the picture). The mask is read at the source's
+// coordinates. False as BitBlt for a canvas without a target.
+bool BlitThroughMask(TCanvas* destination, int x, int y, int width, int height, TCanvas* source,
+                     TCanvas* mask, int sourceX, int sourceY);
