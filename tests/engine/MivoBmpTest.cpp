@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "BmpTestFiles.h"
 #include "MivoBmp.h"
@@ -154,6 +155,48 @@ TEST_F(MivoBmp, MaskedDrawOutsideTheDestinationTouchesOnlyWhatItCovers) {
                     ASSERT_EQ(At(frame, x, y), want) << ox << "," << oy << " " << x << "," << y;
                 }
         }
+}
+
+// Drawing through the mask works only where the last mask found the picture opaque; a
+// picture that changed since then still draws as its mask and then itself would.
+TEST_F(MivoBmp, AKeyedPictureChangedSinceItsMaskDrawsAsTheMaskAndThenItself) {
+    TMivoBitmap wide;
+    wide.MakeBlank(6, 4);
+    Paint(wide, Blue, 0, 0, 6, 4);
+    wide.Pixels[1][5] = TPixel{0, 255, 0};
+    bmptest::WriteFile(PathOf("wide.bmp"), bmptest::Bmp24(wide));
+    struct Case {
+        const char* What;
+        std::function<void(TMivoBitmap&)> Change;
+    } cases[] = {
+        {"as keyed", [](TMivoBitmap&) {}},
+        {"drawn on where it was keyed", [](TMivoBitmap& p) { Paint(p, Red, 0, 3, 2, 4); }},
+        {"loaded anew at another size", [&](TMivoBitmap& p) { p.LoadImage(PathOf("wide.bmp")); }},
+        {"blank again", [](TMivoBitmap& p) { p.MakeBlank(4, 4); }},
+    };
+    for (const Case& c : cases) {
+        TMivoBitmap picture;
+        Figure(picture);
+        picture.MakeMask(0, 0);
+        c.Change(picture);
+        for (int at : {-1, 0, 2}) {
+            TMivoBitmap drawn, reference;
+            for (TMivoBitmap* frame : {&drawn, &reference}) {
+                frame->MakeBlank(5, 5);
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 0; x < 5; ++x) frame->Pixels[y][x] = TPixel{uint8_t(40 * x), 77, uint8_t(50 * y)};
+            }
+            picture.DrawTo(drawn, at, at);
+            TMivoBitmap& mask = const_cast<TMivoBitmap&>(*picture.MaskBitmap());
+            BitBlt(reference.Canvas().Handle(), at, at, picture.Width(), picture.Height(),
+                   mask.Canvas().Handle(), 0, 0, SRCAND);
+            BitBlt(reference.Canvas().Handle(), at, at, picture.Width(), picture.Height(),
+                   picture.Canvas().Handle(), 0, 0, SRCPAINT);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 5; ++x)
+                    ASSERT_EQ(At(drawn, x, y), At(reference, x, y)) << c.What << " at " << at << ": " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(MivoBmp, LoadImageChoosesTheLoaderByExactSuffix) {

@@ -153,3 +153,22 @@ TEST(ReplayTool, WhatShiftJisCannotHoldIsReportedOnceAndTheStoryPlays) {
         << run.Output;
     EXPECT_EQ(run.Status, 0);
 }
+
+// A page stays on screen without being presented anew, and the frame saved for a time is
+// still the one the first tick at or after it shows.
+TEST(ReplayTool, AFrameIsTheOneTheFirstTickAtOrAfterItsTimeShows) {
+    TTempDir dir;
+    fixture::WriteDat(dir.Path(), "one\n\ntwo\n\n// end\n");
+    dir.Write("keys.txt", "1000 Return\n");
+    const TRun run = RunTool(dir.Path(),
+                             "--keys keys.txt --until 2000 --frames f --frame-at 500,1000,1500,3000",
+                             "2>&1");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const fs::path frames = fs::path(dir.Path()) / "f";
+    const std::string at500 = ReadText(frames / "frame-0000500.png");
+    const std::string at1000 = ReadText(frames / "frame-0001000.png");
+    ASSERT_FALSE(at500.empty());
+    EXPECT_NE(at500, at1000) << "the first page at 500 ms, the second from the tick after the key";
+    EXPECT_EQ(ReadText(frames / "frame-0001500.png"), at1000);
+    EXPECT_EQ(ReadText(frames / "frame-0003000.png"), at1000) << "the last frame stays";
+}

@@ -3,10 +3,12 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "Exceptions.h"
 #include "GameFixture.h"
+#include "MivoBmp.h"
 #include "UnitBmp.h"
 
 namespace {
@@ -112,6 +114,33 @@ TEST_F(SceneTest, AStoryPageIsBlackOnWhiteBetweenWhiteMargins) {
     EXPECT_GT(Count(100, 330, 400, 350, Is(kBlack)), 10);
     EXPECT_TRUE(All(100, 355, 400, 400, Is(kWhite), &where)) << where;
     ExpectGolden("story");
+}
+
+// Only what the background and the text window leave open is cleared before they are drawn:
+// the frame must be the same as one cleared whole, whatever the background's size.
+TEST_F(SceneTest, ABackgroundOfAnySizeComposesAsOverAWhollyClearedFrame) {
+    StartGame("#chara girl\none\n// end\n");
+    const int sizes[][2] = {{300, 300}, {200, 350}, {450, 100}, {0, 0}, {520, 450}, {1, 400}};
+    for (const auto& size : sizes) {
+        TMivoBitmap& back = *Bitmaps[1];
+        back.MakeBlank(size[0], size[1]);
+        for (int y = 0; y < back.Height(); ++y)
+            for (int x = 0; x < back.Width(); ++x)
+                back.Pixels[y][x] = TPixel{uint8_t(x), uint8_t(y), uint8_t(x + y)};
+        TMivoBitmap& frame = *Bitmaps[0];
+        frame.Canvas().Brush.SetColor(RGB(1, 2, 3));
+        frame.Canvas().Pen.Color = RGB(1, 2, 3);
+        frame.Canvas().Rectangle(0, 0, 500, 400);  // what the last frame left
+        ComposeFrame();
+        TMivoBitmap expected;
+        expected.MakeBlank(500, 400);
+        Bitmaps[1]->DrawTo(expected, 100, 0);
+        Bitmaps[2]->DrawTo(expected, 100, 0);
+        Bitmaps[3]->DrawTo(expected, 100, 300);
+        for (int y = 0; y < 400; ++y)
+            ASSERT_EQ(0, std::memcmp(frame.ScanLine(y), expected.ScanLine(y), 1500))
+                << size[0] << " x " << size[1] << ", row " << y;
+    }
 }
 
 TEST_F(SceneTest, ABattleDarkensThePictureAndDrawsTheOverlay) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Exceptions.h"
 #include "Graphics.h"
 
@@ -148,6 +150,56 @@ TEST(Graphics, EveryRasterOperationMatchesAByteReferenceAtAnyWidthAndOffset) {
                                 << " from " << sourceX << ", row " << y << " byte " << i;
                         }
                 }
+}
+
+// One pass through a mask gives what the mask with SRCAND and then the picture with SRCPAINT
+// give: at every offset and width, from inside the source, and with a mask smaller or larger
+// than the picture.
+TEST(Graphics, BlitThroughMaskIsTheMaskAndThenThePicture) {
+    TBitmap picture;
+    Pattern(picture, 70, 4);
+    auto ground = [](TBitmap& bitmap) {
+        bitmap.SetSize(60, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int i = 0; i < 180; ++i) bitmap.ScanLine(y)[i] = uint8_t(i * 7 + y * 3 + 1);
+    };
+    for (int maskWidth : {70, 33, 90}) {
+        TBitmap mask;
+        mask.SetSize(maskWidth, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int i = 0; i < maskWidth * 3; ++i)
+                mask.ScanLine(y)[i] = (i / 3 + y) % 3 == 0 ? 255 : (i % 5 == 0 ? 0x0F : 0);
+        for (int width : {1, 9, 37, 70})
+            for (int x : {-4, 0, 13, 55})
+                for (int sourceX : {0, 3}) {
+                    TBitmap twoPasses, onePass;
+                    ground(twoPasses);
+                    ground(onePass);
+                    BitBlt(twoPasses.Canvas().Handle(), x, -1, width, 4, mask.Canvas().Handle(),
+                           sourceX, 0, SRCAND);
+                    BitBlt(twoPasses.Canvas().Handle(), x, -1, width, 4,
+                           picture.Canvas().Handle(), sourceX, 0, SRCPAINT);
+                    EXPECT_TRUE(BlitThroughMask(onePass.Canvas().Handle(), x, -1, width, 4,
+                                                picture.Canvas().Handle(), mask.Canvas().Handle(),
+                                                sourceX, 0));
+                    for (int y = 0; y < 5; ++y)
+                        ASSERT_EQ(0, std::memcmp(onePass.ScanLine(y), twoPasses.ScanLine(y), 180))
+                            << "mask " << maskWidth << " width " << width << " at " << x
+                            << " from " << sourceX << ", row " << y;
+                }
+    }
+    // Onto the picture itself it still reads the block before writing it.
+    TBitmap copy, mask;
+    copy.Assign(picture);
+    mask.SetSize(70, 4);
+    BitBlt(copy.Canvas().Handle(), 1, 1, 70, 4, mask.Canvas().Handle(), 0, 0, SRCAND);
+    BitBlt(copy.Canvas().Handle(), 1, 1, 70, 4, copy.Canvas().Handle(), 0, 0, SRCPAINT);
+    BlitThroughMask(picture.Canvas().Handle(), 1, 1, 70, 4, picture.Canvas().Handle(),
+                    mask.Canvas().Handle(), 0, 0);
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(0, std::memcmp(picture.ScanLine(y), copy.ScanLine(y), 210));
+    TCanvas nowhere;
+    EXPECT_FALSE(BlitThroughMask(&nowhere, 0, 0, 1, 1, picture.Canvas().Handle(),
+                                 mask.Canvas().Handle(), 0, 0));
 }
 
 // Blits a 4 x 4 pattern at every offset around a 6 x 5 destination and checks every pixel.
