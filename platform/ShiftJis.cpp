@@ -204,6 +204,14 @@ size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint) 
     return length;
 }
 
+bool IsUtf8(const std::string& text) {
+    for (size_t pos = 0, length; pos < text.size(); pos += length) {
+        length = Utf8CharLength(text, pos);
+        if (length == 0) return false;
+    }
+    return true;
+}
+
 std::string Utf8ToCp932Marked(const std::string& text, std::vector<TUtf8Flaw>& flaws) {
     std::string out;
     ToCp932().Convert(text, out, [&](size_t pos) {

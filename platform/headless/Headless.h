@@ -6,8 +6,8 @@
 
 #include "Backend.h"
 
-class THeadlessSystem;   // HeadlessSystem.h
-class THeadlessAudio;    // HeadlessAudio.h
+class THeadlessSystem;  // HeadlessSystem.h
+class THeadlessAudio;   // HeadlessAudio.h
 
 std::unique_ptr<THeadlessSystem> CreateHeadlessSystem();
 std::unique_ptr<THeadlessAudio> CreateHeadlessAudio();

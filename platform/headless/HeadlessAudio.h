@@ -21,10 +21,6 @@ struct THeadlessAudioEvent {
     }
 };
 
-// One line of JSON, such as {"ev":"midi","op":"play","file":"dat/hill.mid","loop":true},
-// {"ev":"wave","op":"stop"} or {"ev":"beep"}.
-std::string ToJson(const THeadlessAudioEvent& event);
-
 class THeadlessAudio final : public TAudioBackend {
 public:
     void MidiLoad(const std::string& nativePath) override;

@@ -68,13 +68,15 @@ std::string Utf8ToCp932(const std::string& text);
 // there are not one: a stray or cut sequence, an overlong form, a surrogate, or a code past
 // U+10FFFF. codePoint, when given, gets the character.
 size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint = nullptr);
+// Whether the whole text is well-formed UTF-8 (ASCII text is).
+bool IsUtf8(const std::string& text);
 
 // A place in UTF-8 text that has no CP932 form.
 struct TUtf8Flaw {
-    size_t Offset = 0;        // byte offset in the UTF-8 text
-    size_t Length = 0;        // bytes
-    bool Invalid = false;     // bytes that are not UTF-8 (otherwise one character)
-    char32_t CodePoint = 0;   // the character, when not Invalid
+    size_t Offset = 0;       // byte offset in the UTF-8 text
+    size_t Length = 0;       // bytes
+    bool Invalid = false;    // bytes that are not UTF-8 (otherwise one character)
+    char32_t CodePoint = 0;  // the character, when not Invalid
 };
 
 // The full-width question mark "？", which stands in for what UTF-8 text cannot give in CP932.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "EventWriter.h"
 #include "FixtureDat.h"
 #include "HeadlessAudio.h"
 #include "HeadlessSystem.h"

@@ -174,3 +174,11 @@ TEST(ShiftJis, Utf8CharLengthTakesOnlyWellFormedCharacters) {
         }
     }
 }
+
+TEST(ShiftJis, IsUtf8TakesTheWholeText) {
+    EXPECT_TRUE(IsUtf8(""));
+    EXPECT_TRUE(IsUtf8("dat/a.mid"));
+    EXPECT_TRUE(IsUtf8("dat/\xE5\x8F\xB3.bmp"));  // dat/右.bmp
+    EXPECT_FALSE(IsUtf8("dat/\x89\x45.bmp"));     // the same name in Shift-JIS
+    EXPECT_FALSE(IsUtf8("ok\xE5\x8F"));           // a character cut at the end
+}

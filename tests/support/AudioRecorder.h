@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "EventWriter.h"
 #include "HeadlessAudio.h"
 #include "HeadlessSystem.h"
 

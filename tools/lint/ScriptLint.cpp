@@ -64,13 +64,9 @@ bool LeadsOut(const std::string& slashedName) {
 // True for text that holds characters beyond ASCII and is well-formed UTF-8: a script
 // saved as UTF-8 without the byte-order mark that would have told.
 bool LooksLikeUtf8(const std::string& text) {
-    bool beyondAscii = false;
-    for (size_t i = 0, length; i < text.size(); i += length) {
-        length = Utf8CharLength(text, i);
-        if (length == 0) return false;
-        beyondAscii |= length > 1;
-    }
-    return beyondAscii;
+    const bool beyondAscii =
+        std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    return beyondAscii && IsUtf8(text);
 }
 
 class TChecker {

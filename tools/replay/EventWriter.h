@@ -1,11 +1,22 @@
-// The replay tool's output: one JSON object a line, written to standard output as soon as
-// it is complete.
+// JSON text: the replay tool's output, one object a line, written to standard output as soon
+// as it is complete, and the recorded sound calls that tests compare.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "HeadlessAudio.h"
+
+// text as a quoted JSON string: '"', '\\' and the control characters escaped (\n, \r and
+// \t by name, the others as \u00XX); every other byte is copied as it is.
+std::string JsonString(const std::string& text);
+
+// A recorded sound call as one JSON object, such as
+// {"ev":"midi","op":"play","file":"dat/hill.mid","loop":true}, {"ev":"wave","op":"stop"} or
+// {"ev":"beep"}. The file is written as the call named it.
+std::string ToJson(const THeadlessAudioEvent& event);
 
 // One JSON object a line: {"t":..., "ev":"...", more fields}.
 class TEventWriter {
@@ -15,7 +26,7 @@ public:
         return *this;
     }
     TEventWriter& Field(const char* name, const std::string& utf8) {
-        FLine += std::string(",\"") + name + "\":" + Quote(utf8);
+        FLine += std::string(",\"") + name + "\":" + JsonString(utf8);
         return *this;
     }
     TEventWriter& Field(const char* name, long long number) {
@@ -28,47 +39,20 @@ public:
     }
     TEventWriter& List(const char* name, const std::vector<std::string>& utf8) {
         FLine += std::string(",\"") + name + "\":[";
-        for (size_t i = 0; i < utf8.size(); ++i) FLine += (i ? "," : "") + Quote(utf8[i]);
+        for (size_t i = 0; i < utf8.size(); ++i) FLine += (i ? "," : "") + JsonString(utf8[i]);
         FLine += "]";
         return *this;
     }
-    void End() {
-        FLine += "}\n";
-        std::fputs(FLine.c_str(), stdout);
-        std::fflush(stdout);
+    void End() { Print(FLine + "}\n"); }
+    // A recorded sound call, with the fields ToJson gives it, as one line.
+    void Audio(uint32_t time, const THeadlessAudioEvent& event) {
+        Print("{\"t\":" + std::to_string(time) + "," + ToJson(event).substr(1) + "\n");
     }
 
 private:
-    static std::string Quote(const std::string& utf8) {
-        std::string out = "\"";
-        for (unsigned char c : utf8) {
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                default:
-                    if (c < 0x20) {
-                        char buf[8];
-                        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                        out += buf;
-                    } else {
-                        out += char(c);
-                    }
-            }
-        }
-        return out + "\"";
+    static void Print(const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
     }
     std::string FLine;
 };

@@ -163,23 +163,6 @@ TOptions ParseOptions(int argc, char** argv) {
 const char* const kHandNames[3] = {"rock", "scissors", "paper"};
 const char* const kOutcomeNames[3] = {"win", "draw", "lose"};
 
-bool IsUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = text[i];
-        const size_t length = c < 0x80         ? 1
-                              : (c >> 5) == 6  ? 2
-                              : (c >> 4) == 14 ? 3
-                              : (c >> 3) == 30 ? 4
-                                               : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // A file name reaches the sound backend as its native path: UTF-8, or the raw Shift-JIS
 // bytes where only those name a file.
 std::string FileNameToUtf8(const std::string& nativePath) {
@@ -251,28 +234,11 @@ int main(int argc, char** argv) {
     auto& audio = dynamic_cast<THeadlessAudio&>(AudioBackend());
     audio.OnEvent = [&](const THeadlessAudioEvent& event) {
         using Kind = THeadlessAudioEvent::Kind;
-        switch (event.Kind_) {
-            case Kind::MidiPlay:
-            case Kind::WavePlay:
-                out.Begin(now(), event.Kind_ == Kind::MidiPlay ? "midi" : "wave")
-                    .Field("op", "play")
-                    .Field("file", FileNameToUtf8(event.File))
-                    .Flag("loop", event.Loop)
-                    .End();
-                break;
-            case Kind::MidiStop:
-            case Kind::WaveStop:
-                out.Begin(now(), event.Kind_ == Kind::MidiStop ? "midi" : "wave")
-                    .Field("op", "stop")
-                    .End();
-                break;
-            case Kind::Beep:
-                out.Begin(now(), "beep").End();
-                break;
-            case Kind::MidiLoad:  // part of a play
-            case Kind::MidiFree:  // part of the end
-                break;
-        }
+        // A load is part of a play, a free part of the end.
+        if (event.Kind_ == Kind::MidiLoad || event.Kind_ == Kind::MidiFree) return;
+        THeadlessAudioEvent shown = event;
+        shown.File = FileNameToUtf8(event.File);
+        out.Audio(now(), shown);
     };
     GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
         switch (event) {
