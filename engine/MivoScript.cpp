@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kWideSpace = "\x81\x40";  // the full-width space
-
 // Whether SplitWords of the line would give a label as its first word: the first character
 // after the leading blanks (bytes up to 32 and full-width spaces) is "@". Loading asks this
 // of every line, so it answers without splitting.
@@ -187,7 +185,8 @@ std::string TMivoScript::Step() {
         if (SameCommandWord(words[0], "#goto")) {
             const int32_t gotoLine = FUnits.back().Position - 1;
             if (words.size() < 2) {
-                throw ERangeError(Where(gotoLine) + "#goto needs a label, as in \"#goto @name\"");
+                throw ERangeError(FUnits.back().Where(gotoLine) +
+                                  "#goto needs a label, as in \"#goto @name\"");
             }
             if (!JumpTo(words[1])) continue;
             if (targetsUnit != FUnits.size()) {  // a handler loaded another file
@@ -195,7 +194,8 @@ std::string TMivoScript::Step() {
                 targetsUnit = FUnits.size();
             }
             if (!targets.insert(FUnits.back().Position).second) {
-                throw EScriptError(Where(gotoLine) + "#goto " + Cp932ToUtf8(words[1]) +
+                throw EScriptError(FUnits.back().Where(gotoLine) + "#goto " +
+                                   Cp932ToUtf8(words[1]) +
                                    " jumps around forever without reaching text, a page "
                                    "break or the end of the script");
             }
@@ -261,7 +261,6 @@ bool TMivoScript::IsCommand(const std::string& line, const std::string& name,
     return SameCommandWord(words[0], name);
 }
 
-std::string TMivoScript::Where(int32_t index) const {
-    const TScriptUnit& unit = FUnits.back();
-    return unit.FileName + ":" + std::to_string(unit.FileLine(index)) + ": ";
+std::string TScriptUnit::Where(int32_t index) const {
+    return FileName + ":" + std::to_string(FileLine(index)) + ": ";
 }

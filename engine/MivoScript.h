@@ -39,6 +39,8 @@ struct TScriptUnit {
     // The line number in the file (from 1) of a stored line: stored line i is file line
     // i + 1, and the closing copy repeats the file's last line.
     int32_t FileLine(int32_t index) const;
+    // "file:line: " for the stored line at index, to start a message about it with.
+    std::string Where(int32_t index) const;
 };
 
 // One registered command.
@@ -122,9 +124,6 @@ public:
     bool PageFull() const { return FPageFull; }
 
 private:
-    // "file:line: " for the stored line at index of the newest unit.
-    std::string Where(int32_t index) const;
-
     std::vector<TScriptUnit> FUnits;
     int32_t FLinesPerPage = 0;
     bool FPageMode = false;

@@ -89,5 +89,5 @@ void CmdWave(const TStringDynArray& Words) {
 std::string ScriptLineForMessages() {
     if (!Script || Script->Units().empty()) return {};
     const TScriptUnit& unit = Script->Units().back();
-    return unit.FileName + ":" + std::to_string(unit.FileLine(unit.Position - 1)) + ": ";
+    return unit.Where(unit.Position - 1);
 }

@@ -79,6 +79,10 @@ struct TUtf8Flaw {
     char32_t CodePoint = 0;  // the character, when not Invalid
 };
 
+// The full-width space "　" (its second byte is '@'), a blank where a script line is split
+// into words.
+inline const std::string kWideSpace = "\x81\x40";
+
 // The full-width question mark "？", which stands in for what UTF-8 text cannot give in CP932.
 inline const std::string kWideQuestionMark = "\x81\x48";
 

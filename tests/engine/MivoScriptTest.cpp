@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::string kWideSpace = "\x81\x40";  // the full-width space
 const std::string kWideAt = "\x81\x97";     // ＠
 const std::string kHyou = "\x95\x5C";       // 表: its second byte is '\'
 

@@ -7,7 +7,6 @@ namespace {
 // CP932 bytes of a few characters the tests need.
 const std::string kHyou = "\x95\x5C";         // 表: its second byte is '\'
 const std::string kSo = "\x83\x5C";           // ソ: likewise
-const std::string kWideSpace = "\x81\x40";    // the full-width space: second byte '@'
 const std::string kWideAt = "\x81\x97";       // ＠
 const std::string kGuu = "\x83\x4F\x81\x5B";  // グー
 

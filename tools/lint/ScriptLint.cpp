@@ -13,8 +13,7 @@
 
 namespace {
 
-const std::string kWideSpace = "\x81\x40";  // the full-width space
-const std::string kWideAt = "\x81\x97";     // the full-width at sign, which is no label mark
+const std::string kWideAt = "\x81\x97";  // the full-width at sign, which is no label mark
 
 // How the runner sees a stored line.
 enum TKind : uint8_t { kEmpty, kLabel, kEnd, kGoto, kCommand, kText };
