@@ -34,7 +34,9 @@ const int kAreaHeight = 300;
 // Whether the next DrawScreen outside a battle composes and shows the frame.
 bool FrameInvalid = true;
 
-void FillRect(TMivoBitmap& bitmap, TColor color, int left, int top, int right, int bottom) {
+// A solid block, drawn as the canvas's Rectangle with pen and brush of one colour. Assigning
+// the brush colour also makes the brush solid again after the clear one of SetTextFont.
+void FillBlock(TMivoBitmap& bitmap, TColor color, int left, int top, int right, int bottom) {
     TCanvas& canvas = bitmap.Canvas();
     canvas.Brush.SetColor(color);
     canvas.Pen.Color = color;
@@ -66,10 +68,10 @@ void FillAround(TMivoBitmap& bitmap, TColor color, const TRect (&covered)[2]) {
         std::sort(spans.begin(), spans.end());
         int x = 0;
         for (const auto& [left, right] : spans) {
-            if (left > x) FillRect(bitmap, color, x, top, std::min(left, width), bottom);
+            if (left > x) FillBlock(bitmap, color, x, top, std::min(left, width), bottom);
             x = std::max(x, right);
         }
-        if (x < width) FillRect(bitmap, color, x, top, width, bottom);
+        if (x < width) FillBlock(bitmap, color, x, top, width, bottom);
     }
 }
 
@@ -151,8 +153,8 @@ void DrawBattle() {
     frame.WriteText(10, 0, std::to_string(Enemy.HP));
     frame.WriteText(425, 220, std::to_string(Player.HP));
     const TColor bar = RGB(192, 96, 96);
-    FillRect(frame, bar, 0, 50, Enemy.HP * kFrameWidth / kStartHP, 80);
-    FillRect(frame, bar, kFrameWidth - Player.HP * kFrameWidth / kStartHP, 270, kFrameWidth, 300);
+    FillBlock(frame, bar, 0, 50, Enemy.HP * kFrameWidth / kStartHP, 80);
+    FillBlock(frame, bar, kFrameWidth - Player.HP * kFrameWidth / kStartHP, 270, kFrameWidth, 300);
     // The player's hand is drawn last, over the opponent's.
     DrawShaken(*Bitmaps[kEnemyHands + Enemy.Hand], 135, 100, EnemyShake);
     DrawShaken(*Bitmaps[kPlayerHands + Player.Hand], 265, 100, PlayerShake);
@@ -164,7 +166,7 @@ void ShowPage(const TStringDynArray& Lines) {
     TMivoBitmap& text = *Bitmaps[kText];
     InvalidateFrame();
     // The colours are taken now: a page shown during a battle stays white on black.
-    FillRect(text, BackColor(), 0, 0, kTextWindowWidth, kTextWindowHeight);
+    FillBlock(text, BackColor(), 0, 0, kTextWindowWidth, kTextWindowHeight);
     text.SetTextFont(kTextFontHeight, {kTextFontStyle}, TextColor());
     for (size_t i = 0; i < Lines.size(); ++i) {
         text.WriteText(0, kTextLineHeight * static_cast<int>(i) + kTextTop, Lines[i]);

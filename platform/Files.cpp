@@ -22,10 +22,7 @@ std::string ErrorText(const std::string& path, const char* what, int error) {
 }  // namespace
 
 std::string NativePath(const std::string& sjisName) {
-    std::string slashed = sjisName;
-    for (size_t pos = 0; pos < slashed.size(); pos += SjisCharLength(slashed, pos)) {
-        if (slashed[pos] == '\\') slashed[pos] = '/';
-    }
+    const std::string slashed = SjisReplaceAll(sjisName, "\\", "/");
     std::string utf8;
     if (!Cp932ToUtf8Strict(slashed, utf8)) return slashed;
     if (utf8 != slashed && !PathExists(utf8) && PathExists(slashed)) return slashed;

@@ -8,26 +8,6 @@
 
 TScreen Screen;
 
-namespace {
-TRect Intersect(const TRect& a, const TRect& b) {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-    return r.IsEmpty() ? TRect{} : r;
-}
-
-void FillRect(TBitmap& bitmap, const TRect& area, TColor color) {
-    const TRect r = Intersect(area, {0, 0, bitmap.Width(), bitmap.Height()});
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        uint8_t* p = bitmap.ScanLine(y) + 3 * r.Left;
-        for (int x = r.Left; x < r.Right; ++x, p += 3) {
-            p[0] = GetBValue(color);
-            p[1] = GetGValue(color);
-            p[2] = GetRValue(color);
-        }
-    }
-}
-}  // namespace
-
 // ---- TControl
 
 TControl::TControl(TForm* form, const std::string& name) : FForm(form), FName(name) {}

@@ -20,13 +20,6 @@ namespace {
 #define WIDE_LOOPS
 #endif
 
-TRect Intersect(const TRect& a, const TRect& b) {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-    if (r.IsEmpty()) return TRect{};
-    return r;
-}
-
 int StrideFor(int width) { return (width * 3 + 3) & ~3; }
 
 void CheckSize(int width, int height) {
@@ -43,6 +36,7 @@ int Shift(int value, int origin) {
     return int(std::clamp<int64_t>(int64_t(value) + origin, -Far, Far));
 }
 
+// Fills an area that lies inside the target.
 void FillTarget(TBitmap& target, const TRect& area, TColor color) {
     if (area.IsEmpty()) return;
     const uint8_t b = GetBValue(color), g = GetGValue(color), r = GetRValue(color);
@@ -62,6 +56,20 @@ void FillTarget(TBitmap& target, const TRect& area, TColor color) {
     }
     for (uint8_t* row = first + stride; row != end; row += stride) std::memcpy(row, first, bytes);
 }
+
+}  // namespace
+
+TRect Intersect(const TRect& a, const TRect& b) {
+    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                  std::min(a.Bottom, b.Bottom)};
+    return r.IsEmpty() ? TRect{} : r;
+}
+
+void FillRect(TBitmap& bitmap, const TRect& area, TColor color) {
+    FillTarget(bitmap, Intersect(area, TRect{0, 0, bitmap.Width(), bitmap.Height()}), color);
+}
+
+namespace {
 
 // The text cache: the game draws the same names and numbers every frame.
 struct TTextKey {

@@ -36,6 +36,9 @@ struct TRect {
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
 };
 
+// The area two rectangles share; an empty TRect{} when they share none.
+TRect Intersect(const TRect& a, const TRect& b);
+
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
 // A set of font styles: TFontStyles{fsBold, fsItalic}.
@@ -211,6 +214,9 @@ private:
     std::vector<uint8_t> FData;
     TCanvas FCanvas;
 };
+
+// Fills the part of area that lies inside the bitmap with one colour.
+void FillRect(TBitmap& bitmap, const TRect& area, TColor color);
 
 // Raster operations of BitBlt.
 constexpr uint32_t SRCCOPY = 0x00CC0020;   // destination := source

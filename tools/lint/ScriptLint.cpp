@@ -41,13 +41,7 @@ std::string WithoutTrailingBlanks(const std::string& line) {
 }
 
 // A data name with every '\' that is a character of its own turned into '/'.
-std::string Slashed(const std::string& name) {
-    std::string slashed = name;
-    for (size_t pos = 0; pos < slashed.size(); pos += SjisCharLength(slashed, pos)) {
-        if (slashed[pos] == '\\') slashed[pos] = '/';
-    }
-    return slashed;
-}
+std::string Slashed(const std::string& name) { return SjisReplaceAll(name, "\\", "/"); }
 
 // Whether a name joined to the data folder climbs out of it through "..".
 bool LeadsOut(const std::string& slashedName) {
