@@ -90,6 +90,10 @@ sleep 0.5
 windowed=$(geometry "$window")
 echo "under openbox: client area $windowed"
 [ "${windowed%%+*}" = 1000x800 ] || fail "client area is $windowed under openbox"
+# Not resizable, so not maximisable: the smallest and largest sizes are the window's own.
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+grep -q 'minimum size: 1000 by 800' <<<"$hints" && grep -q 'maximum size: 1000 by 800' <<<"$hints" ||
+  fail "the window can be resized: $hints"
 
 xdotool windowactivate --sync "$window" key F11
 wait_for_picture "$out/first-x5.png" 2500x2000+670+80 ||
