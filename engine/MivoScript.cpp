@@ -1,9 +1,11 @@
 #include "MivoScript.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "Application.h"
+#include "Exceptions.h"
 #include "Files.h"
 #include "MessageBeep.h"
 #include "MivoUtility.h"
@@ -44,19 +46,22 @@ TMivoScript::~TMivoScript() = default;
 
 bool TMivoScript::LoadFromFile(const std::string& fileName, bool scrambled) {
     const std::string path = NativePath(fileName);
-    if (!FileExists(path)) {
-        MessageBeep(0, path + ": file not found");
+    // A file that is not a regular file (a FIFO, a device, a folder) counts as missing.
+    std::optional<TTextFileReader> file;
+    try {
+        file.emplace(path, TScriptUnit::MaxFileBytes);
+    } catch (const EFOpenError& missing) {
+        MessageBeep(0, missing.what());
         return false;
     }
     FUnits.emplace_back();
     FUnits.back().FileName = path;
-    TTextFileReader file(path);
     TTextLineDecoder decoder;
     std::string line;
-    while (!file.Eof()) {
-        file.ReadLine(line);
+    while (!file->Eof()) {
+        file->ReadLine(line);
         if (scrambled) line = Descramble(line);
-        if (!decoder.Decode(line, file.LineEnded())) break;
+        if (!decoder.Decode(line, file->LineEnded())) break;
         // The comment cut keeps the text before the first "//": element 0 of Split(line, "//").
         const size_t comment = SjisFind(line, "//");
         if (comment != std::string::npos) line.resize(comment);

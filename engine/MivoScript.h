@@ -3,6 +3,7 @@
 // commands the game registers).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct TScriptUnit {
     // A unit holds at most this many stored lines: a file's lines and the closing copy of its
     // last line, so a script file has at most 9999 lines.
     static constexpr int32_t Capacity = 10000;
+    // A script file holds at most this many bytes: far more than any story needs, and it
+    // keeps a file without line ends (a link to /dev/zero) from filling the memory.
+    static constexpr size_t MaxFileBytes = size_t(16) << 20;
 
     std::vector<std::string> Lines;  // the stored lines in file order, Lines.size() == Count
     int32_t Count = 0;               // number of stored lines

@@ -230,9 +230,6 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    const std::string path = NativePath(fileName);
-    if (!FileExists(path))
-        throw EFOpenError("Cannot open the picture file \"" + Cp932ToUtf8(fileName) + "\"");
-    const std::vector<uint8_t> bytes = ReadFileBytes(path, MaxFileBytes);
+    const std::vector<uint8_t> bytes = ReadPictureFile(fileName, MaxFileBytes);
     LoadFromMemory(bytes.data(), bytes.size(), fileName);
 }

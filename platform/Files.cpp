@@ -1,7 +1,9 @@
 #include "Files.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -10,13 +12,22 @@
 
 namespace {
 
+// A name with a NUL byte in it names no file: as a C string it would name another one.
+bool Stat(const std::string& path, struct stat& info) {
+    return path.find('\0') == std::string::npos && stat(path.c_str(), &info) == 0;
+}
+
 bool PathExists(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    return Stat(path, info);
 }
 
 std::string ErrorText(const std::string& path, const char* what, int error) {
     return path + ": " + what + ": " + std::strerror(error);
+}
+
+EInOutError TooLarge(const std::string& path, size_t maxBytes) {
+    return EInOutError(path + ": larger than " + CapText(maxBytes));
 }
 
 }  // namespace
@@ -31,41 +42,82 @@ std::string NativePath(const std::string& sjisName) {
 
 bool FileExists(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return Stat(path, info) && S_ISREG(info.st_mode);
+}
+
+TInputFile::TInputFile(const std::string& path) : FPath(path) {
+    if (path.find('\0') != std::string::npos)
+        throw EFOpenError(path, "file not found (a file name cannot hold a NUL byte)");
+    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting for one; a regular
+    // file reads the same with or without it.
+    FHandle = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (FHandle < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw EFOpenError(path, "file not found");
+        throw EInOutError(ErrorText(path, "cannot open", errno));
+    }
+    struct stat info;
+    if (fstat(FHandle, &info) != 0) {
+        const int error = errno;
+        close(FHandle);
+        throw EInOutError(ErrorText(path, "cannot open", error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(FHandle);
+        throw EFOpenError(path, "not a regular file");
+    }
+    FSize = static_cast<uint64_t>(info.st_size);
+}
+
+TInputFile::~TInputFile() { close(FHandle); }
+
+size_t TInputFile::Read(void* buffer, size_t count) {
+    for (;;) {
+        const ssize_t got = read(FHandle, buffer, count);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) throw EInOutError(ErrorText(FPath, "cannot read", errno));
+    }
+}
+
+std::string CapText(size_t bytes) {
+    std::string text = std::to_string(bytes) + " bytes";
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        text = std::to_string(bytes >> 20) + " MiB (" + text + ")";
+    return text;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t maxBytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw EFOpenError(ErrorText(path, "cannot open", errno));
+    TInputFile file(path);
+    if (file.Size() > maxBytes) throw TooLarge(path, maxBytes);
+    // Read to the end, not to the size it had: a file that grows meanwhile meets the cap.
     std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(file.Size()));
     uint8_t chunk[65536];
-    for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got == 0) break;
-        if (got > maxBytes - bytes.size()) {
-            std::fclose(file);
-            throw EInOutError(path + ": larger than " + std::to_string(maxBytes) + " bytes");
-        }
+    while (const size_t got = file.Read(chunk, sizeof chunk)) {
+        if (got > maxBytes - bytes.size()) throw TooLarge(path, maxBytes);
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    const int error = errno;
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw EInOutError(ErrorText(path, "cannot read", error));
     return bytes;
 }
 
-TTextFileReader::TTextFileReader(const std::string& path)
-    : FPath(path), FFile(std::fopen(path.c_str(), "rb")), FBuffer(65536) {
-    if (!FFile) throw EInOutError(ErrorText(path, "cannot open", errno));
+std::vector<uint8_t> ReadPictureFile(const std::string& sjisName, size_t maxBytes) {
+    try {
+        return ReadFileBytes(NativePath(sjisName), maxBytes);
+    } catch (const EFOpenError& error) {
+        throw EFOpenError("Cannot open the picture file \"" + Cp932ToUtf8(sjisName) +
+                          "\": " + error.Reason());
+    }
 }
 
-TTextFileReader::~TTextFileReader() { std::fclose(FFile); }
+TTextFileReader::TTextFileReader(const std::string& path, size_t maxBytes)
+    : FFile(path), FMaxBytes(maxBytes), FBuffer(65536) {
+    if (FFile.Size() > maxBytes) throw TooLarge(path, maxBytes);
+}
 
 bool TTextFileReader::Fill() {
     FStart = 0;
-    FEnd = std::fread(FBuffer.data(), 1, FBuffer.size(), FFile);
-    if (FEnd == 0 && std::ferror(FFile)) throw EInOutError(ErrorText(FPath, "cannot read", errno));
+    FEnd = FFile.Read(FBuffer.data(), FBuffer.size());
+    FTotal += FEnd;
+    if (FTotal > FMaxBytes) throw TooLarge(Path(), FMaxBytes);
     return FEnd > 0;
 }
 

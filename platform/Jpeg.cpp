@@ -114,10 +114,7 @@ void TJPEGImage::LoadFromMemory(const uint8_t* data, size_t size,
 }
 
 void TJPEGImage::LoadFromFile(const std::string& fileName) {
-    const std::string path = NativePath(fileName);
-    if (!FileExists(path))
-        throw EFOpenError("Cannot open the picture file \"" + Cp932ToUtf8(fileName) + "\"");
-    const std::vector<uint8_t> bytes = ReadFileBytes(path, size_t(64) << 20);
+    const std::vector<uint8_t> bytes = ReadPictureFile(fileName, size_t(64) << 20);
     LoadFromMemory(bytes.data(), bytes.size(), fileName);
 }
 

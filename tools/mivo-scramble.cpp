@@ -11,6 +11,7 @@
 
 #include "Exceptions.h"
 #include "Files.h"
+#include "MivoScript.h"
 #include "MyCrypt.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        // A script holds at most 9999 lines; any real one is far below this.
-        const std::vector<uint8_t> bytes = ReadFileBytes(argv[1], size_t(256) << 20);
+        const std::vector<uint8_t> bytes = ReadFileBytes(argv[1], TScriptUnit::MaxFileBytes);
         const std::string scrambled = Descramble(std::string(bytes.begin(), bytes.end()));
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(scrambled.data(), std::streamsize(scrambled.size()));

@@ -5,9 +5,18 @@
 #include <stdexcept>
 #include <string>
 
+// The text with every NUL byte shown as the two characters "\0". A NUL can come from a story
+// (in a line or a file name); shown this way it neither cuts a message short where it is
+// printed as a C string nor hides in it.
+inline std::string VisibleNuls(std::string text) {
+    for (size_t pos = text.find('\0'); pos != std::string::npos; pos = text.find('\0', pos + 2))
+        text.replace(pos, 1, "\\0");
+    return text;
+}
+
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message) : std::runtime_error(VisibleNuls(message)) {}
 };
 
 // An index or count outside its range (a missing word, a full script unit, a bad row).
@@ -28,10 +37,17 @@ public:
     using Exception::Exception;
 };
 
-// A file that cannot be opened at all (missing picture, unreadable game-over picture).
+// A file that cannot be opened at all (missing picture, unreadable game-over picture). Made
+// from a path and a reason, the message is "path: reason" and Reason() gives the reason alone.
 class EFOpenError : public Exception {
 public:
     using Exception::Exception;
+    EFOpenError(const std::string& path, const std::string& reason)
+        : Exception(path + ": " + reason), FReason(reason) {}
+    const std::string& Reason() const { return FReason; }
+
+private:
+    std::string FReason;
 };
 
 // A picture file the loaders reject (bad header, over the size caps, truncated data).

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,21 +17,55 @@
 // into any folder: opening what the story names is the point.
 std::string NativePath(const std::string& sjisName);
 
-// True when path names an existing file that is not a directory.
+// True when path names an existing regular file. Only for messages and choices of name:
+// what is read is checked again when it is opened (TInputFile).
 bool FileExists(const std::string& path);
 
-// The whole file as bytes. Raises EFOpenError when it cannot be opened, and EInOutError when
-// it cannot be read or holds more than maxBytes bytes. Each message names the file.
+// A file open for reading, opened so that nothing a folder holds can make it wait: the open
+// itself never blocks (a FIFO with no writer, a device), and only a regular file is kept
+// open, as the open file itself says, not as its name said a moment before. Raises
+// EFOpenError when there is no such file or it is not a regular file (callers go on as for
+// a missing file), EInOutError when it exists but cannot be opened. Messages name the file.
+class TInputFile {
+public:
+    explicit TInputFile(const std::string& path);
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    // The size when it was opened.
+    uint64_t Size() const { return FSize; }
+    // Reads up to count bytes; 0 at the end. Raises EInOutError naming the file.
+    size_t Read(void* buffer, size_t count);
+
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+    int FHandle = -1;
+    uint64_t FSize = 0;
+};
+
+// "16 MiB (16777216 bytes)": a cap as messages name it.
+std::string CapText(size_t bytes);
+
+// The whole file as bytes, opened as TInputFile does. Raises EInOutError naming the file
+// when it cannot be read or holds more than maxBytes bytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t maxBytes);
+
+// The bytes of a picture file the story names (a CP932 data path), read as ReadFileBytes
+// does. Where it cannot be opened, EFOpenError says "Cannot open the picture file "name": "
+// and why.
+std::vector<uint8_t> ReadPictureFile(const std::string& sjisName, size_t maxBytes);
 
 // Reads a text file line by line. LF or CR LF ends a line and is not part of it; a CR that
 // is not followed by LF is dropped; a line may be of any length; the last line needs no
 // line end; a Ctrl-Z byte (0x1A) at the start of a line ends the file.
 class TTextFileReader {
 public:
-    // Opens the file; raises EInOutError naming it when it cannot be opened.
-    explicit TTextFileReader(const std::string& path);
-    ~TTextFileReader();
+    // Opens the file as TInputFile does. A file of more than maxBytes bytes is an
+    // EInOutError naming the file and the cap, found before any line of it is read.
+    TTextFileReader(const std::string& path, size_t maxBytes);
     TTextFileReader(const TTextFileReader&) = delete;
     TTextFileReader& operator=(const TTextFileReader&) = delete;
 
@@ -44,13 +77,14 @@ public:
     // Whether the line just read ended at a line end (not at the end of the data).
     bool LineEnded() const { return FLineEnded; }
 
-    const std::string& Path() const { return FPath; }
+    const std::string& Path() const { return FFile.Path(); }
 
 private:
     bool Fill();  // refills the buffer; false at the end of the data
 
-    std::string FPath;
-    std::FILE* FFile = nullptr;
+    TInputFile FFile;
+    size_t FMaxBytes;
+    size_t FTotal = 0;  // bytes read so far
     std::vector<char> FBuffer;
     size_t FStart = 0;  // the unread bytes are FBuffer[FStart, FEnd)
     size_t FEnd = 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -8,8 +9,10 @@
 
 namespace {
 
-std::vector<std::string> ReadAllLines(const std::string& path) {
-    TTextFileReader reader(path);
+constexpr size_t kCap = 1 << 20;
+
+std::vector<std::string> ReadAllLines(const std::string& path, size_t cap = kCap) {
+    TTextFileReader reader(path, cap);
     std::vector<std::string> lines;
     std::string line;
     while (!reader.Eof()) {
@@ -71,17 +74,48 @@ TEST(TextFileReader, ReadsLinesLongerThanItsBuffer) {
     EXPECT_EQ(lines[2], "end");
 }
 
-TEST(TextFileReader, ErrorsNameTheFile) {
+// Nothing that is not a regular file is read, and nothing makes the open wait: a FIFO
+// without a writer would block an open for reading for ever. Each counts as missing.
+TEST(Files, OnlyRegularFilesAreOpened) {
     TTempDir dir;
-    const std::string missing = dir.Path() + "/missing.txt";
-    EXPECT_NE(MessageOf<EInOutError>([&] { TTextFileReader reader(missing); }).find(missing),
-              std::string::npos);
-    // A folder opens but cannot be read.
-    EXPECT_NE(MessageOf<EInOutError>([&] { ReadAllLines(dir.Path()); }).find(dir.Path()),
-              std::string::npos);
+    const std::string fifo = dir.Path() + "/story.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.Path() + "/zero.txt";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(dir.Path() + "/folder.wav");
+    const std::string nul = dir.Write("a", "") + std::string(1, '\0') + ".bmp";
+    struct Case {
+        std::string Path, Message;
+    };
+    const Case cases[] = {
+        {fifo, fifo + ": not a regular file"},
+        {zero, zero + ": not a regular file"},
+        {dir.Path() + "/folder.wav", dir.Path() + "/folder.wav: not a regular file"},
+        {dir.Path() + "/missing.mid", dir.Path() + "/missing.mid: file not found"},
+        {dir.Path() + "/x.txt/y", dir.Path() + "/x.txt/y: file not found"},
+        // Cut at the NUL, the name would open the file "a".
+        {nul, dir.Path() + "/a\\0.bmp: file not found (a file name cannot hold a NUL byte)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { TInputFile file(c.Path); }), c.Message);
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(c.Path, 100); }), c.Message);
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadAllLines(c.Path); }), c.Message);
+        EXPECT_FALSE(FileExists(c.Path)) << c.Path;
+    }
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadPictureFile(std::string("dat\\x\0.bmp", 10), 100); }),
+              "Cannot open the picture file \"dat\\x\\0.bmp\": file not found (a file name cannot "
+              "hold a NUL byte)");
 }
 
-TEST(Files, FileExistsIsTrueForFilesOnly) {
+TEST(TextFileReader, AFileOverItsCapIsAnErrorNamingFileAndCap) {
+    TTempDir dir;
+    const std::string path = dir.Write("story.txt", std::string(kCap, 'x') + "\n");
+    EXPECT_EQ(MessageOf<EInOutError>([&] { ReadAllLines(path); }),
+              path + ": larger than 1 MiB (1048576 bytes)");
+    EXPECT_EQ(ReadAllLines(path, kCap + 1).size(), 1u);
+}
+
+TEST(Files, FileExistsIsTrueForRegularFilesOnly) {
     TTempDir dir;
     EXPECT_TRUE(FileExists(dir.Write("a.txt", "")));
     EXPECT_FALSE(FileExists(dir.Path()));
@@ -100,8 +134,6 @@ TEST(Files, ReadFileBytesReadsWholeFilesUpToTheCap) {
     EXPECT_NE(MessageOf<EInOutError>([&] { ReadFileBytes(path, bytes.size() - 1); }).find(path),
               std::string::npos);
     const std::string missing = dir.Path() + "/missing.bmp";
-    EXPECT_NE(MessageOf<EFOpenError>([&] { ReadFileBytes(missing, 100); }).find(missing),
-              std::string::npos);
     EXPECT_TRUE(ReadFileBytes(dir.Write("empty", ""), 0).empty());
 }
 

@@ -92,15 +92,11 @@ private:
     // is nothing more to check.
     bool Load() {
         const std::string path = NativePath(FFileName);
-        if (!FileExists(path)) {
-            Report(0, true, "file not found");
-            return false;
-        }
         const std::filesystem::path native(path), given(FFileName);
         FDataFolder = native.has_parent_path() ? native.parent_path().string() : ".";
         FShownFolder = given.has_parent_path() ? given.parent_path().string() + "/" : "";
         try {
-            TTextFileReader file(path);
+            TTextFileReader file(path, TScriptUnit::MaxFileBytes);
             TTextLineDecoder decoder;
             std::string line;
             size_t count = 0;  // past the limit the lines are only counted
@@ -118,6 +114,9 @@ private:
                            " lines, more than the 9999 a script may hold");
                 return false;
             }
+        } catch (const EFOpenError& missing) {
+            Report(0, true, missing.Reason());
+            return false;
         } catch (const Exception& error) {
             Report(0, true, error.what());
             return false;

@@ -30,13 +30,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "EventWriter.h"
+#include "Exceptions.h"
+#include "Files.h"
 #include "GameMain.h"
 #include "HeadlessAudio.h"
 #include "HeadlessSystem.h"
@@ -88,8 +89,13 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
 }
 
 std::vector<TScriptedKey> ReadKeys(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) Fail("cannot open the key script " + path);
+    std::istringstream in;
+    try {
+        const std::vector<uint8_t> bytes = ReadFileBytes(path, size_t(16) << 20);
+        in.str(std::string(bytes.begin(), bytes.end()));
+    } catch (const Exception& error) {
+        Fail("cannot open the key script " + path + " (" + error.what() + ")");
+    }
     std::vector<TScriptedKey> keys;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
