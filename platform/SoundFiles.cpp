@@ -29,13 +29,41 @@ std::string CheckFmt(const uint8_t* fmt, uint32_t size) {
     return {};
 }
 
+constexpr uint32_t kMaxTracks = 127;
+
 constexpr const char* kEventCut = "has an event that runs past its end";
+
+// FluidSynth counts a track's ticks in a signed 32-bit number.
+constexpr uint64_t kMaxTrackTicks = 0x7FFFFFFF;
+
+// The length FluidSynth insists on for a meta event of this type, or -1 for any length: with
+// any other it refuses the whole song.
+int MetaLength(uint8_t type) {
+    switch (type) {
+        case 0x2F:
+            return 0;  // end of track
+        case 0x51:
+            return 3;  // tempo
+        case 0x54:
+            return 5;  // SMPTE offset
+        case 0x58:
+            return 4;  // time signature
+        case 0x59:
+            return 2;  // key signature
+        default:
+            return -1;
+    }
+}
 
 // Reads the events of one track; returns why it cannot be played (to follow "track N"), or
 // empty and its length in ticks.
 std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
     ticks = 0;
-    uint8_t status = 0;  // running status: the last channel message's status byte
+    // Running status: the last channel message's status byte, in force until a sysex or a
+    // meta event ends it. FluidSynth keeps a sysex's or a meta event's status running
+    // instead, and reads the bytes after it as another such event.
+    uint8_t status = 0;
+    bool cancelled = false;  // by a sysex or meta event
     const char* why = nullptr;
     auto number = [&](uint32_t& value) {
         value = 0;
@@ -56,25 +84,48 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
         uint32_t delta, length;
         if (!number(delta)) return why;
         ticks += delta;
+        if (ticks > kMaxTrackTicks)
+            return "lasts more than " + std::to_string(kMaxTrackTicks) + " ticks";
         if (p == end) return kEventCut;
         uint8_t byte = *p;
         if (byte & 0x80) {
             ++p;
         } else if (status) {
             byte = status;  // a data byte: the last status holds
+        } else if (cancelled) {
+            return "has a data byte right after a sysex or meta event, which ends running status";
         } else {
             return "has a data byte before any status byte";
         }
         if (byte < 0xF0) {
             status = byte;
             if (!skip((byte & 0xE0) == 0xC0 ? 1 : 2)) return why;  // program, pressure: one
-        } else if (byte == 0xF0 || byte == 0xF7) {
+            continue;
+        }
+        status = 0;
+        cancelled = true;
+        if (byte == 0xF0) {
             if (!number(length) || !skip(length)) return why;
         } else if (byte == 0xFF) {
             if (p == end) return kEventCut;
             const uint8_t type = *p++;
-            if (!number(length) || !skip(length)) return why;
+            if (!number(length)) return why;
+            const uint8_t* const data = p;
+            if (!skip(length)) return why;
+            const int wanted = MetaLength(type);
+            if (wanted >= 0 && length != uint32_t(wanted)) {
+                char text[96];
+                std::snprintf(text, sizeof text,
+                              "has a meta event 0x%02X of %u bytes, %d are expected", type, length,
+                              wanted);
+                return text;
+            }
+            // With no time between ticks the player runs to the song's end and loads it
+            // again at every step of the synthesiser.
+            if (type == 0x51 && (data[0] | data[1] | data[2]) == 0) return "sets a tempo of 0";
             if (type == 0x2F) return {};  // end of track; what follows is never read
+        } else if (byte == 0xF7) {
+            return "holds an escaped sysex event (0xF7), which the synthesiser cannot read";
         } else {
             char text[64];
             std::snprintf(text, sizeof text, "holds the status byte 0x%02X, which no file may",
@@ -129,6 +180,13 @@ std::string CheckMidiFile(const uint8_t* data, size_t size) {
     const uint32_t division = Be16(data + 12);
     if (format > 2) return "its format " + std::to_string(format) + " is not 0, 1 or 2";
     if (trackCount == 0) return "it has no tracks";
+    // FluidSynth plays at most 128 tracks, and reads a count of 128 or more as a negative
+    // one (or a far larger one), loading no tracks at all: looped, it would start the empty
+    // song again and again without end.
+    if (trackCount > kMaxTracks) {
+        return "it has " + std::to_string(trackCount) + " tracks, more than the " +
+               std::to_string(kMaxTracks) + " the synthesiser can read";
+    }
     if (division == 0) return "its time division is 0";
     if (division & 0x8000) return "it counts time in SMPTE frames, which is not supported";
 

@@ -16,10 +16,14 @@
 // chunk of at least 16 bytes with channels, a sample rate and a block size, and a data chunk.
 std::string CheckWaveFile(const uint8_t* data, size_t size);
 
-// A standard MIDI file: a 6-byte MThd header of format 0, 1 or 2 with at least one track
-// and ticks per quarter note; then as many MTrk chunks as the header names, each within the
-// file, made of whole events (variable-length numbers of at most four bytes) and closed by
-// an end-of-track event; and a song that lasts at least one tick.
+// A standard MIDI file as FluidSynth (2.3) can load it: a 6-byte MThd header of format 0, 1
+// or 2 with 1 to 127 tracks and ticks per quarter note; then as many MTrk chunks as the
+// header names, each within the file, made of whole events (variable-length numbers of at
+// most four bytes; no 0xF7 escapes; no running status right after a sysex or meta event;
+// end of track, tempo, SMPTE offset, time and key signature of their own lengths; no tempo
+// of 0) and closed by an end-of-track event; and a song that lasts at least one tick and
+// less than 2^31 ticks. FluidSynth loads a looped song again each time it ends, inside the
+// audio callback; a song it cannot load it tries again without end.
 std::string CheckMidiFile(const uint8_t* data, size_t size);
 
 // A 16-bit PCM RIFF WAVE file of one channel holding samples at sampleRate.

@@ -102,9 +102,10 @@ TEST(Files, OnlyRegularFilesAreOpened) {
         EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadAllLines(c.Path); }), c.Message);
         EXPECT_FALSE(FileExists(c.Path)) << c.Path;
     }
-    EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadPictureFile(std::string("dat\\x\0.bmp", 10), 100); }),
-              "Cannot open the picture file \"dat\\x\\0.bmp\": file not found (a file name cannot "
-              "hold a NUL byte)");
+    EXPECT_EQ(
+        MessageOf<EFOpenError>([&] { ReadPictureFile(std::string("dat\\x\0.bmp", 10), 100); }),
+        "Cannot open the picture file \"dat\\x\\0.bmp\": file not found (a file name cannot "
+        "hold a NUL byte)");
 }
 
 TEST(TextFileReader, AFileOverItsCapIsAnErrorNamingFileAndCap) {

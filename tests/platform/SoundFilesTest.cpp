@@ -20,6 +20,13 @@ struct TCase {
     const char* Why;  // a piece of the reason given
 };
 
+std::string Repeat(const std::string& part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
+std::string Tracks(int count, const std::string& events) { return Repeat(Track(events), count); }
+
 // A wave file from its chunks, with the RIFF size they need.
 std::string Riff(const std::string& chunks) {
     return "RIFF" + Le(4 + chunks.size(), 4) + "WAVE" + chunks;
@@ -99,6 +106,39 @@ TEST(SoundFiles, MidiFilesThatCouldHangTheSynthesiserAreRefused) {
          Header(1, 2) + Track(EndOfTrack) +
              Track(B("\x00\x90\x3C\x40\x00\x80\x3C\x00") + EndOfTrack),
          "lasts no time"},
+        // What FluidSynth cannot load, or loads as nothing: a looped song it cannot load is
+        // loaded again without end inside the audio callback.
+        {"128 tracks", Header(1, 128) + Tracks(128, notes + EndOfTrack),
+         "128 tracks, more than the 127"},
+        {"1000 tracks", Header(1, 1000) + Tracks(1000, EndOfTrack), "1000 tracks"},
+        {"65535 tracks", Header(1, 65535), "65535 tracks"},
+        {"running status after a sysex",
+         Header(0, 1) + Track(B("\x00\x90\x3C\x40\x00\xF0\x01\xF7\x60\x3C\x00") + EndOfTrack),
+         "right after a sysex or meta event"},
+        {"running status after a meta event",
+         Header(0, 1) + Track(B("\x00\x90\x3C\x40\x00\xFF\x01\x01x\x60\x3C\x00") + EndOfTrack),
+         "right after a sysex or meta event"},
+        {"escaped sysex", Header(0, 1) + Track(notes + B("\x00\xF7\x01\x7F") + EndOfTrack), "0xF7"},
+        {"end of track with data", Header(0, 1) + Track(notes + B("\x00\xFF\x2F\x01\x00")),
+         "0x2F of 1 bytes, 0 are expected"},
+        {"tempo of two bytes",
+         Header(0, 1) + Track(B("\x00\xFF\x51\x02\x07\xA1") + notes + EndOfTrack),
+         "0x51 of 2 bytes, 3 are expected"},
+        {"time signature of three bytes",
+         Header(0, 1) + Track(B("\x00\xFF\x58\x03\x04\x02\x18") + notes + EndOfTrack),
+         "0x58 of 3 bytes, 4"},
+        {"key signature of one byte",
+         Header(0, 1) + Track(B("\x00\xFF\x59\x01\x00") + notes + EndOfTrack),
+         "0x59 of 1 bytes, 2"},
+        {"SMPTE offset of four bytes",
+         Header(0, 1) + Track(B("\x00\xFF\x54\x04\x00\x00\x00\x00") + notes + EndOfTrack),
+         "0x54 of 4 bytes, 5"},
+        {"tempo 0", Header(0, 1) + Track(B("\x00\xFF\x51\x03\x00\x00\x00") + notes + EndOfTrack),
+         "tempo of 0"},
+        {"2^31 ticks",
+         Header(0, 1) +
+             Track(notes + Repeat(VarLen(0x0FFFFFFF) + B("\xFF\x06\x00"), 8) + EndOfTrack),
+         "more than 2147483647 ticks"},
     };
     for (const TCase& c : cases) {
         EXPECT_NE(Check(CheckMidiFile, c.File).find(c.Why), std::string::npos)
@@ -117,6 +157,14 @@ TEST(SoundFiles, WellFormedMidiFilesPass) {
                                        Track(runningStatus + EndOfTrack) + "trailing"),
               "");
     EXPECT_EQ(Check(CheckMidiFile, Header(0, 1) + Track(Notes(2, 60) + EndOfTrack + "\x99")), "");
+    // The most tracks FluidSynth reads; a new status after a sysex, meta events of any length
+    // where it does not care, and a tempo that is only slow.
+    EXPECT_EQ(Check(CheckMidiFile, Header(1, 127) + Tracks(127, Notes(1, 60) + EndOfTrack)), "");
+    EXPECT_EQ(Check(CheckMidiFile,
+                    Header(0, 1) + Track(B("\x00\xF0\x02\x7F\xF7\x00\xFF\x01\x00\x00\xFF\x03"
+                                           "\x03" "abc\x00\xFF\x51\x03\xFF\xFF\xFF") +
+                                         Notes(2, 60) + EndOfTrack)),
+              "");
 }
 
 TEST(SoundFiles, TheDemoDataPasses) {
