@@ -138,36 +138,91 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
 
 }  // namespace
 
-std::string CheckWaveFile(const uint8_t* data, size_t size) {
+namespace {
+
+// The longest wave played: the mixer holds a sound whole, at its own rate (a 100 KB file at
+// 100 samples a second became 176 MB), so the length in time is what costs memory. Half an
+// hour is about 320 MB at 44100 stereo frames a second.
+constexpr uint64_t kMaxWaveSeconds = 30 * 60;
+
+// Where a wave file keeps its two sizes, and what they come to within the bytes it holds.
+struct TWaveSizes {
+    uint32_t Riff = 0;      // the RIFF size, at offset 4
+    size_t DataSizeAt = 0;  // the offset of the data chunk's size
+    uint32_t Data = 0;      // the data chunk's size
+};
+
+// Walks the chunks as SDL does (the first fmt and the first data chunk count, and the search
+// stops when it has both), trusting a size only as far as the file goes: a RIFF or data size
+// that claims more than there is (streamed output, a cut-off file, a writer off by 8) stands
+// for the bytes present, as SDL reads it. Returns why SDL cannot play the file safely, or
+// empty with the sizes that fit.
+std::string WalkWave(const uint8_t* data, size_t size, TWaveSizes& sizes) {
     if (size < 12 || !IsTag(data, "RIFF") || !IsTag(data + 8, "WAVE")) {
         return "it is not a RIFF WAVE file";
     }
+    const uint64_t held = size - 8;
     const uint32_t riffSize = Le32(data + 4);
-    if (riffSize < 4) return "its RIFF size is " + Bytes(riffSize);
-    if (riffSize > size - 8) {
-        return "its RIFF size says " + Bytes(riffSize) + " follow, the file holds " +
-               Bytes(size - 8);
-    }
-    const uint8_t* const end = data + 8 + riffSize;
-    bool haveFmt = false, haveData = false;
-    // Chunks start on even offsets; a last chunk may lack its pad byte, and fewer than eight
-    // bytes left over are no chunk.
-    for (const uint8_t* p = data + 12; end - p >= 8;) {
+    if (riffSize != 0 && riffSize < 4) return "its RIFF size is " + Bytes(riffSize);
+    // A RIFF size of 0 is unknown: the chunks go on to the end of the file.
+    sizes.Riff = uint32_t(riffSize == 0 ? held : std::min<uint64_t>(riffSize, held));
+    const uint64_t end = 8 + uint64_t(sizes.Riff);
+    const uint8_t* fmt = nullptr;
+    uint32_t fmtSize = 0;
+    bool haveData = false;
+    std::string cut;  // the chunk that runs past the end of the file, if one does
+    for (uint64_t at = 12; at < end && size - at >= 8 && !(fmt && haveData);) {
+        const uint8_t* const p = data + at;
         const uint32_t chunkSize = Le32(p + 4);
-        if (chunkSize > uint64_t(end - p - 8)) {
-            return "its " + TagText(p) + " chunk says " + Bytes(chunkSize) + ", only " +
-                   Bytes(end - p - 8) + " follow";
+        const uint64_t present = std::min<uint64_t>(chunkSize, size - at - 8);
+        if (present < chunkSize) {
+            cut = "its " + TagText(p) + " chunk says " + Bytes(chunkSize) + ", only " +
+                  Bytes(present) + " follow";
         }
-        if (IsTag(p, "fmt ") && !haveFmt) {
-            if (std::string why = CheckFmt(p + 8, chunkSize); !why.empty()) return why;
-            haveFmt = true;
+        if (IsTag(p, "fmt ") && !fmt) {
+            if (haveData) return "its fmt chunk comes after its data chunk";
+            fmt = p + 8;
+            fmtSize = uint32_t(present);
+        } else if (IsTag(p, "data") && !haveData) {
+            haveData = true;
+            sizes.DataSizeAt = size_t(at + 4);
+            sizes.Data = uint32_t(present);
         }
-        haveData |= IsTag(p, "data");
-        p += 8 + std::min<uint64_t>(chunkSize + (chunkSize & 1), end - p - 8);
+        at += 8 + uint64_t(chunkSize) + (chunkSize & 1);
     }
-    if (!haveFmt) return "it has no fmt chunk";
-    if (!haveData) return "it has no data chunk";
+    if (!fmt) return cut.empty() ? "it has no fmt chunk" : cut;
+    if (std::string why = CheckFmt(fmt, fmtSize); !why.empty()) return why;
+    if (!haveData) return cut.empty() ? "it has no data chunk" : cut;
+    const uint32_t channels = Le16(fmt + 2), rate = Le32(fmt + 4), block = Le16(fmt + 12);
+    if (sizes.Data < block) return "its data chunk holds no whole sample";
+    // Compressed samples take fewer bits than the 16 they become; the bits a sample takes
+    // in the file bound how many there are.
+    const uint32_t bits = Le16(fmt + 14);
+    if (bits > 0) {
+        const uint64_t seconds = uint64_t(sizes.Data) * 8 / (uint64_t(channels) * bits) / rate;
+        if (seconds > kMaxWaveSeconds) {
+            return "it lasts " + std::to_string(seconds / 60) + " minutes, more than the " +
+                   std::to_string(kMaxWaveSeconds / 60) + " a sound may";
+        }
+    }
     return {};
+}
+
+}  // namespace
+
+std::string CheckWaveFile(const uint8_t* data, size_t size) {
+    TWaveSizes sizes;
+    return WalkWave(data, size, sizes);
+}
+
+void FitWaveSizes(std::vector<uint8_t>& file) {
+    TWaveSizes sizes;
+    if (!WalkWave(file.data(), file.size(), sizes).empty()) return;
+    auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(value >> (8 * i));
+    };
+    put(4, sizes.Riff);
+    put(sizes.DataSizeAt, sizes.Data);
 }
 
 std::string CheckMidiFile(const uint8_t* data, size_t size) {

@@ -12,9 +12,16 @@
 #include <string>
 #include <vector>
 
-// A RIFF WAVE file: the RIFF size within the file, every chunk within the RIFF size, a fmt
-// chunk of at least 16 bytes with channels, a sample rate and a block size, and a data chunk.
+// A RIFF WAVE file as SDL reads it: a fmt chunk of at least 16 bytes with channels, a sample
+// rate and a block size, before a data chunk that holds at least one whole sample, and no
+// more than half an hour of sound. A RIFF or data size that claims more than the file holds
+// (streamed output, a cut-off file, a size off by 8) stands for the bytes present.
 std::string CheckWaveFile(const uint8_t* data, size_t size);
+
+// Cuts the RIFF size and the data chunk's size of a file CheckWaveFile accepts to the bytes
+// it holds: SDL allocates the data size a file claims before reading it (0x7FFFF000 bytes
+// for a streamed file of 137 KB). Leaves any other file as it is.
+void FitWaveSizes(std::vector<uint8_t>& file);
 
 // A standard MIDI file as FluidSynth (2.3) can load it: a 6-byte MThd header of format 0, 1
 // or 2 with 1 to 127 tracks and ticks per quarter note; then as many MTrk chunks as the

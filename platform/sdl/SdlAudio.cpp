@@ -130,6 +130,7 @@ public:
         FreeWave();
         std::vector<uint8_t> bytes;
         if (!FOpen || !Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes)) return;
+        FitWaveSizes(bytes);
         FWave = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
         if (!FWave) {
             Report(nativePath, std::string("not played, ") + Mix_GetError());
@@ -234,9 +235,10 @@ private:
     void Report(const std::string& path, const std::string& what) {
         std::lock_guard<std::mutex> lock(FLock);
         if (!FReported.insert(path + '\n' + what).second) return;
+        const std::string shown = VisibleNuls(path);  // as an error's message shows it
         const std::string line =
-            what.compare(0, path.size(), path) == 0 ? what : path + ": " + what;
-        std::fprintf(stderr, "zanbolo: %s; playing silence\n", line.c_str());
+            what.compare(0, shown.size(), shown) == 0 ? what : shown + ": " + what;
+        std::fprintf(stderr, "zanbolo: %s; playing silence\n", VisibleNuls(line).c_str());
     }
 
     bool FOpen = false;

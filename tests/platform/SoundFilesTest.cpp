@@ -20,6 +20,10 @@ struct TCase {
     const char* Why;  // a piece of the reason given
 };
 
+uint32_t Le32Of(const std::vector<uint8_t>& file, size_t at) {
+    return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+}
+
 std::string Repeat(const std::string& part, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += part;
@@ -27,41 +31,71 @@ std::string Repeat(const std::string& part, int times) {
 }
 std::string Tracks(int count, const std::string& events) { return Repeat(Track(events), count); }
 
-// A wave file from its chunks, with the RIFF size they need.
-std::string Riff(const std::string& chunks) {
-    return "RIFF" + Le(4 + chunks.size(), 4) + "WAVE" + chunks;
-}
-std::string Chunk(const char* tag, const std::string& body) {
-    return tag + Le(body.size(), 4) + body;
-}
-std::string Fmt(int channels, int rate, int block) {
-    return Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * block, 4) + Le(block, 2) +
-           Le(16, 2);
-}
-
-TEST(SoundFiles, WaveFilesThatTellTheirOwnSizeWrongAreRefused) {
-    const std::string good = Tone(0.01, 440, 0.5);
+TEST(SoundFiles, WaveFilesTheMixerCannotPlaySafelyAreRefused) {
     const std::string fmt = Chunk("fmt ", Fmt(1, 22050, 2));
     const std::string data = Chunk("data", std::string(100, '\x10'));
     const TCase cases[] = {
         {"empty", "", "not a RIFF WAVE"},
         {"another RIFF kind", "RIFF" + Le(4, 4) + "AVI ", "not a RIFF WAVE"},
-        {"RIFF size 0", "RIFF" + Le(0, 4) + good.substr(8), "RIFF size is 0"},
-        {"RIFF size huge", "RIFF" + Le(0xFFFFFFF0, 4) + good.substr(8), "the file holds"},
-        {"RIFF size one past", "RIFF" + Le(good.size() - 7, 4) + good.substr(8), "the file holds"},
+        {"RIFF size 2", "RIFF" + Le(2, 4) + "WAVE" + fmt + data, "RIFF size is 2"},
         {"fmt under 16", Riff(Chunk("fmt ", Fmt(1, 22050, 2).substr(0, 14)) + data), "at least 16"},
+        {"fmt cut off", Riff(fmt).substr(0, 30), "fmt chunk has 10 bytes"},
         {"no channels", Riff(Chunk("fmt ", Fmt(0, 22050, 2)) + data), "no channels"},
         {"rate 0", Riff(Chunk("fmt ", Fmt(1, 0, 2)) + data), "sample rate is 0"},
         {"block 0", Riff(Chunk("fmt ", Fmt(1, 22050, 0)) + data), "block size is 0"},
-        {"data past end", Riff(fmt + "data" + Le(0x7FFFFFFF, 4) + std::string(100, '\0')),
-         "'data' chunk says"},
         {"no fmt", Riff(data), "no fmt chunk"},
         {"no data", Riff(fmt), "no data chunk"},
+        {"fmt after data", Riff(data + fmt), "fmt chunk comes after its data chunk"},
+        {"data of one byte", Riff(fmt + Chunk("data", "a")), "no whole sample"},
+        {"a chunk past the end before the data", Riff(fmt + "LIST" + Le(1000, 4) + "INFO" + data),
+         "'LIST' chunk says 1000 bytes"},
+        // The mixer holds a sound whole at its own rate: 100 KB at 10 samples a second
+        // would be 2.8 hours, and 1.7 GB.
+        {"hours long", Riff(Chunk("fmt ", Fmt(1, 10, 2)) + Chunk("data", std::string(100000, 'a'))),
+         "lasts 83 minutes"},
     };
     for (const TCase& c : cases) {
         EXPECT_NE(Check(CheckWaveFile, c.File).find(c.Why), std::string::npos)
             << c.Name << ": " << Check(CheckWaveFile, c.File);
     }
+}
+
+// Sizes that claim more than the file holds stand for the bytes present, and the copy handed
+// to the mixer says so; a size within the file stays.
+TEST(SoundFiles, WaveSizesAreCutToTheBytesPresent) {
+    const std::string tone = Tone(0.1, 440, 0.5);  // 44 + 4410 bytes
+    const uint32_t samples = uint32_t(tone.size() - 44);
+    struct TFit {
+        const char* Name;
+        std::string File;
+        uint32_t Riff, Data;  // after FitWaveSizes
+    };
+    const TFit cases[] = {
+        {"as written", tone, 36 + samples, samples},
+        {"streamed (sox to a pipe)",
+         tone.substr(0, 4) + Le(0x7FFFF024, 4) + tone.substr(8, 32) + Le(0x7FFFF000, 4) +
+             tone.substr(44),
+         36 + samples, samples},
+        {"cut off mid-sample", tone.substr(0, tone.size() - 101), 36 + samples - 101,
+         samples - 101},
+        {"RIFF size off by 8", tone.substr(0, 4) + Le(tone.size(), 4) + tone.substr(8),
+         36 + samples, samples},
+        {"RIFF size 0", tone.substr(0, 4) + Le(0, 4) + tone.substr(8), 36 + samples, samples},
+        {"trailing bytes", tone + "junk", 36 + samples, samples},
+    };
+    for (const TFit& c : cases) {
+        EXPECT_EQ(Check(CheckWaveFile, c.File), "") << c.Name;
+        std::vector<uint8_t> file(c.File.begin(), c.File.end());
+        FitWaveSizes(file);
+        EXPECT_EQ(Le32Of(file, 4), c.Riff) << c.Name;
+        EXPECT_EQ(Le32Of(file, 40), c.Data) << c.Name;
+        EXPECT_EQ(file.size(), c.File.size()) << c.Name;
+    }
+    // A file the check refuses is left as it is.
+    std::vector<uint8_t> refused(tone.begin(), tone.begin() + 36);
+    const std::vector<uint8_t> before = refused;
+    FitWaveSizes(refused);
+    EXPECT_EQ(refused, before);
 }
 
 TEST(SoundFiles, WaveFilesWithOtherChunksOddSizesAndTrailingBytesPass) {
@@ -162,7 +196,8 @@ TEST(SoundFiles, WellFormedMidiFilesPass) {
     EXPECT_EQ(Check(CheckMidiFile, Header(1, 127) + Tracks(127, Notes(1, 60) + EndOfTrack)), "");
     EXPECT_EQ(Check(CheckMidiFile,
                     Header(0, 1) + Track(B("\x00\xF0\x02\x7F\xF7\x00\xFF\x01\x00\x00\xFF\x03"
-                                           "\x03" "abc\x00\xFF\x51\x03\xFF\xFF\xFF") +
+                                           "\x03"
+                                           "abc\x00\xFF\x51\x03\xFF\xFF\xFF") +
                                          Notes(2, 60) + EndOfTrack)),
               "");
 }

@@ -71,4 +71,17 @@ inline std::string Le(uint32_t value, int bytes) {
     return out;
 }
 
+// A wave file from its chunks, with the RIFF size they need.
+inline std::string Riff(const std::string& chunks) {
+    return "RIFF" + Le(uint32_t(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+inline std::string Chunk(const char* tag, const std::string& body) {
+    return tag + Le(uint32_t(body.size()), 4) + body;
+}
+// The 16 bytes every fmt chunk begins with; tag 1 is PCM.
+inline std::string Fmt(int channels, int rate, int block, int tag = 1, int bits = 16) {
+    return Le(tag, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * block, 4) + Le(block, 2) +
+           Le(bits, 2);
+}
+
 }  // namespace sound_maker
