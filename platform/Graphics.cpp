@@ -128,18 +128,22 @@ WIDE_LOOPS void BlendRow(uint8_t* __restrict pixels, const uint8_t* __restrict c
     }
 }
 
-const TCachedText& RenderCached(const std::string& text, const TFont& font) {
-    static std::unordered_map<TTextKey, TCachedText, TTextKeyHash> cache;
-    const int height = std::clamp(std::abs(font.Height), 1, 1024);
-    TTextKey key{text, height, font.Style.Bits()};
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
+media::TTextStyle StyleOf(const TFont& font) {
     media::TTextStyle style;
-    style.CellHeight = height;
+    style.CellHeight = std::clamp(std::abs(font.Height), 1, 1024);
     style.Bold = font.Style.Contains(fsBold);
     style.Italic = font.Style.Contains(fsItalic);
     style.Underline = font.Style.Contains(fsUnderline);
     style.StrikeOut = font.Style.Contains(fsStrikeOut);
+    return style;
+}
+
+const TCachedText& RenderCached(const std::string& text, const TFont& font) {
+    static std::unordered_map<TTextKey, TCachedText, TTextKeyHash> cache;
+    const media::TTextStyle style = StyleOf(font);
+    TTextKey key{text, style.CellHeight, font.Style.Bits()};
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
     media::TTextImage image;
     try {
         image = media::RenderText(Cp932ToUtf8(text), style);
@@ -148,6 +152,39 @@ const TCachedText& RenderCached(const std::string& text, const TFont& font) {
     }
     if (cache.size() >= TextCacheLimit) cache.clear();
     return cache.emplace(std::move(key), Prepare(std::move(image))).first->second;
+}
+
+int MeasureText(const std::string& text, const TFont& font) {
+    try {
+        return media::MeasureText(Cp932ToUtf8(text), StyleOf(font));
+    } catch (const std::runtime_error& error) {
+        throw Exception(std::string("Cannot draw text: ") + error.what());
+    }
+}
+
+// A text this long or shorter is rendered and measured whole. A longer one (no story line
+// that fits a window is) costs only what can show of it: it is drawn from a prefix that
+// reaches a whole character cell past the clip's right edge, so that no glyph after the cut
+// could reach back into view, and measured in pieces of this many bytes.
+constexpr size_t kLongText = 4096;
+
+// Where the whole characters of text from `from` (a character start) end within `bytes`.
+size_t PieceEnd(const std::string& text, size_t from, size_t bytes) {
+    size_t end = from;
+    while (end < text.size() && end + SjisCharLength(text, end) <= from + bytes)
+        end += SjisCharLength(text, end);
+    return end;
+}
+
+// What TextOut renders of text when `room` pixels are left to the right edge.
+std::string ShownPart(const std::string& text, int room, const TFont& font) {
+    if (text.size() <= kLongText) return text;
+    const int64_t reach = int64_t(room) + StyleOf(font).CellHeight;
+    for (size_t bytes = 256; bytes < text.size(); bytes *= 2) {
+        std::string prefix = text.substr(0, PieceEnd(text, 0, bytes));
+        if (MeasureText(prefix, font) >= reach) return prefix;
+    }
+    return text;
 }
 
 }  // namespace
@@ -198,10 +235,10 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     if (!FTarget || text.empty()) return;
-    const TCachedText& cached = RenderCached(text, Font);
-    const media::TTextImage& image = cached.Image;
     const TRect clip = ClipRect();
     const int tx = Shift(x, FOriginX), ty = Shift(y, FOriginY);
+    const TCachedText& cached = RenderCached(ShownPart(text, clip.Right - tx, Font), Font);
+    const media::TTextImage& image = cached.Image;
     if (Brush.Style() == bsSolid)
         FillTarget(
             *FTarget,
@@ -229,7 +266,14 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 }
 
 int TCanvas::TextWidth(const std::string& text) {
-    return text.empty() ? 0 : RenderCached(text, Font).Image.Advance;
+    if (text.size() <= kLongText) return text.empty() ? 0 : RenderCached(text, Font).Image.Advance;
+    int64_t width = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = PieceEnd(text, at, kLongText);
+        width += MeasureText(text.substr(at, end - at), Font);
+        at = end;
+    }
+    return int(std::min<int64_t>(width, INT32_MAX));
 }
 
 int TCanvas::TextHeight(const std::string& text) {

@@ -40,9 +40,13 @@ struct TTextStyle {
     bool StrikeOut = false;
 };
 
-// Renders UTF-8 text in the platform's Japanese font. Throws std::runtime_error when no
-// usable font is installed (naming the package to install) or the text cannot be rendered.
+// Renders UTF-8 text in the platform's Japanese font; a NUL shows as U+FFFD, and text that
+// takes no room gives an empty image. Throws std::runtime_error when no usable font is
+// installed (naming the package to install) or the text cannot be rendered.
 TTextImage RenderText(const std::string& utf8, const TTextStyle& style);
+
+// The advance RenderText would give, without rendering.
+int MeasureText(const std::string& utf8, const TTextStyle& style);
 
 // The file of the font in use (found on first use).
 std::string TextFontFile();

@@ -139,19 +139,37 @@ int RiseAboveAscent(TTF_Font* font, const std::string& utf8) {
     return rise;
 }
 
+// SDL_ttf takes C strings: a NUL would end the text there, so it shows as U+FFFD, as a
+// byte that is not text does.
+std::string WithoutNuls(std::string utf8) {
+    for (size_t pos = utf8.find('\0'); pos != std::string::npos; pos = utf8.find('\0', pos))
+        utf8.replace(pos, 1, "\xEF\xBF\xBD");
+    return utf8;
+}
+
+int Measure(TTF_Font* font, const std::string& utf8) {
+    int width = 0, height = 0;
+    if (!utf8.empty() && TTF_SizeUTF8(font, utf8.c_str(), &width, &height) != 0)
+        throw std::runtime_error(std::string("Cannot measure text: ") + TTF_GetError());
+    return width;
+}
+
 }  // namespace
 
 std::string TextFontFile() { return Fonts().File(); }
 
-TTextImage RenderText(const std::string& utf8, const TTextStyle& style) {
+int MeasureText(const std::string& utf8, const TTextStyle& style) {
+    return Measure(Fonts().Get(style), WithoutNuls(utf8));
+}
+
+TTextImage RenderText(const std::string& text, const TTextStyle& style) {
     TTF_Font* font = Fonts().Get(style);
     TTextImage image;
     image.CellHeight = style.CellHeight;
-    if (utf8.empty()) return image;
-    int width = 0, height = 0;
-    if (TTF_SizeUTF8(font, utf8.c_str(), &width, &height) != 0)
-        throw std::runtime_error(std::string("Cannot measure text: ") + TTF_GetError());
-    image.Advance = width;
+    const std::string utf8 = WithoutNuls(text);
+    image.Advance = Measure(font, utf8);
+    // Text that takes no room draws nothing; SDL_ttf would refuse to render it.
+    if (image.Advance == 0) return image;
     SDL_Surface* rendered =
         TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered) throw std::runtime_error(std::string("Cannot render text: ") + TTF_GetError());

@@ -184,3 +184,55 @@ TEST_F(GraphicsText, GlyphsAboveTheAscentDoNotMoveTheCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's pixels, to compare two drawings.
+std::vector<TColor> PixelsOf(TBitmap& page) {
+    std::vector<TColor> pixels;
+    for (int y = 0; y < page.Height(); ++y)
+        for (int x = 0; x < page.Width(); ++x) pixels.push_back(page.Canvas().Pixels(x, y));
+    return pixels;
+}
+
+}  // namespace
+
+// A line of any length costs what can show of it, and shows exactly what the whole line
+// would: the pixels equal those of a line that only just runs past the edge.
+TEST_F(GraphicsText, ALongLineShowsWhatTheWindowCanShowOfIt) {
+    Font(20, {fsBold});
+    const std::string wide = Utf8ToCp932("あいうえおかきくけこ");  // 200 pixels
+    std::string line;
+    while (line.size() < (10u << 20)) line += wide + "a b ";
+    for (const int x : {0, 250, -30}) {
+        Clear(clWhite);
+        Page.Canvas().TextOut(x, 10, line.substr(0, 3 * (wide.size() + 4)));
+        const std::vector<TColor> shortLine = PixelsOf(Page);
+        Clear(clWhite);
+        Page.Canvas().TextOut(x, 10, line);
+        EXPECT_EQ(PixelsOf(Page), shortLine) << "at " << x;
+    }
+    // Measured in pieces of about 4 KB, each rounded to whole pixels, and with no character
+    // split at a piece's edge (a split one would show as two U+FFFD).
+    const std::string odd = "a" + line.substr(0, 100000);
+    media::TTextStyle style;
+    style.Bold = true;
+    EXPECT_NEAR(Page.Canvas().TextWidth(odd), media::MeasureText(Cp932ToUtf8(odd), style),
+                odd.size() / 4096 + 1);
+}
+
+// A NUL shows as U+FFFD, as a byte that is not text does, and the rest of the line shows
+// too.
+TEST_F(GraphicsText, NulsAndControlCharactersNeverLoseTheLine) {
+    Font(20, {});
+    Page.Canvas().TextOut(0, 10, std::string("\0abc", 4));
+    const std::vector<TColor> nul = PixelsOf(Page);
+    Clear(clWhite);
+    Page.Canvas().TextOut(0, 10,
+                          "\xFF"
+                          "abc");
+    EXPECT_EQ(nul, PixelsOf(Page));
+    Clear(clWhite);
+    Page.Canvas().TextOut(0, 10, "abc");
+    EXPECT_NE(nul, PixelsOf(Page));
+}
