@@ -2,6 +2,7 @@
 // (UTF-8 here, Shift-JIS in the game's dat/), the tool's arguments, perhaps a key script,
 // and the trace the run must print. ZANBOLO_RECORD_GOLDEN=1 writes the traces instead.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FixtureDat.h"
@@ -40,8 +42,10 @@ struct TRun {
 };
 
 TRun RunTool(const std::string& dir, const std::string& args, const char* redirect) {
-    const std::string command =
-        "cd '" + dir + "' && '" ZANBOLO_BINARY_DIR "/zanbolo-replay' " + args + " " + redirect;
+    // The time limit makes a run that hangs fail instead of stopping the suite.
+    const std::string command = "cd '" + dir +
+                                "' && timeout 120 '" ZANBOLO_BINARY_DIR "/zanbolo-replay' " + args +
+                                " " + redirect;
     TRun run;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -139,7 +143,8 @@ TEST(ReplayTool, WhatShiftJisCannotHoldIsReportedOnceAndTheStoryPlays) {
     TTempDir dir;
     fixture::WriteDat(dir.Path(), "");
     fixture::WriteFile(fs::path(dir.Path()) / "dat/story.txt",
-                       "\xEF\xBB\xBF" "猫😀です\n\x82\xA0\n// end\n");
+                       "\xEF\xBB\xBF"
+                       "猫😀です\n\x82\xA0\n// end\n");
     const TRun run = RunTool(dir.Path(), "--until 100", "2>/dev/null");
     const std::string error =
         "{\"t\":0,\"ev\":\"error\",\"message\":\"dat/story.txt:1: \\\"😀\\\" (U+1F600) has no "
@@ -171,4 +176,95 @@ TEST(ReplayTool, AFrameIsTheOneTheFirstTickAtOrAfterItsTimeShows) {
     EXPECT_NE(at500, at1000) << "the first page at 500 ms, the second from the tick after the key";
     EXPECT_EQ(ReadText(frames / "frame-0001500.png"), at1000);
     EXPECT_EQ(ReadText(frames / "frame-0003000.png"), at1000) << "the last frame stays";
+}
+
+// Story folders holding what no author meant: files that are not regular files, a story
+// without end, a line of 10 MB and NUL bytes. Each is told, naming the file, and the game goes
+// on, or without a story ends, as for a missing file: nothing waits, fills the memory or
+// loses a page.
+TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
+    const auto replace = [](const fs::path& path, const std::function<void()>& make) {
+        fs::remove(path);
+        make();
+    };
+    const auto fifo = [&](const fs::path& path) {
+        replace(path, [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); });
+    };
+    const std::string story = "// a story\nfirst page\n\n#chara x\nsecond page\n\n#end\n// end\n";
+    std::string longLine;
+    while (longLine.size() < (10u << 20)) longLine += "あいうえおかきくけこ";
+    struct TCase {
+        const char* Name;
+        std::string Story;  // UTF-8
+        std::function<void(const fs::path& dat)> Alter;
+        int Status;
+        std::vector<std::string> Told;  // pieces of the output, in order
+    };
+    const TCase cases[] = {
+        {"story FIFO",
+         story,
+         [&](const fs::path& dat) { fifo(dat / "story.txt"); },
+         0,
+         {"dat/story.txt: not a regular file", R"~("ev":"beep")~", R"~("lines":[""])~"}},
+        {"story a link to /dev/zero",
+         story,
+         [&](const fs::path& dat) {
+             replace(dat / "story.txt",
+                     [&] { fs::create_symlink("/dev/zero", dat / "story.txt"); });
+         },
+         0,
+         {"dat/story.txt: not a regular file", R"~("ev":"beep")~"}},
+        {"story a folder",
+         story,
+         [&](const fs::path& dat) {
+             replace(dat / "story.txt", [&] { fs::create_directory(dat / "story.txt"); });
+         },
+         0,
+         {"dat/story.txt: not a regular file"}},
+        {"story without line ends",
+         story,
+         [](const fs::path& dat) {
+             fixture::WriteFile(dat / "story.txt", std::string((16u << 20) + 1, 'a'));
+         },
+         1,
+         {R"~("message":"dat/story.txt: larger than 16 MiB (16777216 bytes)")~"}},
+        {"picture FIFO",
+         story,
+         [&](const fs::path& dat) { fifo(dat / "x.bmp"); },
+         0,
+         {R"~("lines":["first page"])~",
+          R"~("message":"Cannot open the picture file \"dat\\x.bmp\": not a regular file")~",
+          R"~("lines":["second page"])~"}},
+        {"a line of 10 MB",
+         "// a story\n" + longLine + "\nnext\n\n#end\n// end\n",
+         nullptr,
+         0,
+         {R"~("lines":[")~" + longLine.substr(0, 30), "next\"]}"}},
+        {"NUL at a line's start",
+         std::string("// a story\n\0first\nsecond\n\n#end\n// end\n", 37),
+         nullptr,
+         0,
+         {R"~("lines":["\u0000first","second"])~"}},
+        {"NUL in a name",
+         std::string("// a story\nfirst page\n\n#chara a\0b\nsecond page\n\n#end\n// end\n", 58),
+         nullptr,
+         0,
+         {R"~(Cannot open the picture file \"dat\\a\\0b.bmp\": file not found (a file name cannot hold a NUL byte))~",
+          R"~("lines":["second page"])~"}},
+    };
+    for (const TCase& c : cases) {
+        TTempDir dir;
+        fixture::WriteDat(dir.Path(), c.Story);
+        if (c.Alter) c.Alter(fs::path(dir.Path()) / "dat");
+        dir.Write("keys.txt", "1000 Return\n2000 Return\n3000 Return\n");
+        const TRun run = RunTool(dir.Path(), "--keys keys.txt", "2>&1");
+        EXPECT_EQ(run.Status, c.Status) << c.Name;
+        size_t at = 0;
+        for (const std::string& piece : c.Told) {
+            const size_t found = run.Output.find(piece, at);
+            EXPECT_NE(found, std::string::npos) << c.Name << ": " << piece << " in\n"
+                                                << run.Output.substr(0, 2000);
+            if (found != std::string::npos) at = found + piece.size();
+        }
+    }
 }

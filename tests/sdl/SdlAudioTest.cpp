@@ -3,6 +3,7 @@
 // stereo at 44100 frames a second, written in real time.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -361,6 +362,47 @@ TEST_F(SdlAudio, RealShapedWavesPlayOrAreRefusedWithAReason) {
             EXPECT_EQ(errors, "") << c.Name;
             EXPECT_GT(out.Rms(0, out.Seconds()), 300) << c.Name;
         }
+    }
+    alarm(0);
+}
+
+// The sound files of a hostile story folder: FIFOs, where an open for reading would wait for
+// a writer for ever, and songs FluidSynth cannot load, which it would load again without
+// end inside the audio callback when looped. Each is told, a wave after them is heard, and
+// the backend closes; a hang fails by the alarm.
+TEST_F(SdlAudio, HostileSoundFilesAreToldAndTheSoundGoesOn) {
+    alarm(120);
+    for (const char* name : {"x.wav", "x.mid"}) {
+        const std::string path = Dir.Path() + "/" + name;
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    std::string tracks;
+    for (int i = 0; i < 128; ++i) tracks += Track(Notes(2, 240) + EndOfTrack);
+    const std::string songs[] = {
+        Dir.Path() + "/x.mid",
+        Write("tracks.mid", Header(1, 128) + tracks),
+        Write("sysex.mid",
+              Header(0, 1) +
+                  Track(B("\x00\x90\x3C\x40\x00\xF0\x01\xF7\x83\x60\x3C\x00") + EndOfTrack)),
+    };
+    testing::internal::CaptureStderr();
+    for (const std::string& song : songs) {
+        Audio->MidiLoad(song);
+        Audio->MidiPlay(true);
+        WaitForSdlSongs(*Audio);
+    }
+    Audio->WavePlay(Dir.Path() + "/x.wav", false);
+    Wait(300);
+    Audio->WavePlay(Write("good.wav", Tone(0.2, 440, 0.3)), false);
+    Wait(400);
+    const TRecording out = Finish();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NEAR(out.Peak(out.Onset(), out.End()), 0.3 * 32767, 0.02 * 32767);
+    for (const char* told :
+         {"x.mid: not a regular file", "tracks.mid: not played, it has 128 tracks",
+          "sysex.mid: not played, track 1 has a data byte right after a sysex",
+          "x.wav: not a regular file"}) {
+        EXPECT_NE(errors.find(told), std::string::npos) << told << " in:\n" << errors;
     }
     alarm(0);
 }
