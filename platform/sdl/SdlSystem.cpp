@@ -279,7 +279,7 @@ public:
         if (FWindow) SDL_DestroyWindow(FWindow);
         FClientWidth = std::max(1, clientWidth);
         FClientHeight = std::max(1, clientHeight);
-        FScale = FOptions.Scale > 0 ? FOptions.Scale : ScaleForScreen();
+        FScale = FOptions.Scale > 0 ? std::min(FOptions.Scale, kMaxSdlScale) : ScaleForScreen();
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (FOptions.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED,
