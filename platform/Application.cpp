@@ -53,13 +53,16 @@ bool TApplication::ProcessMessage() {
 }
 
 // Turns the backend's input events into messages for the main window, as the system's own
-// key translation does: system forms while Alt is held and for F10, repeats flagged in lParam.
+// key translation does: the system forms for every key and character while Alt is held and
+// for Alt and F10 themselves, repeats flagged in lParam.
 void TApplication::PumpInput() {
     if (!HaveBackends()) return;
     TBackendEvent event;
     while (SystemBackend().PollEvent(event)) {
         if (!FMainForm) continue;
-        const bool system = event.System;
+        const bool key = event.Kind_ == TBackendEvent::Kind::KeyDown ||
+                         event.Kind_ == TBackendEvent::Kind::KeyUp;
+        const bool system = event.AltHeld || (key && (event.Key == VK_MENU || event.Key == VK_F10));
         intptr_t lParam = 1;  // repeat count
         if (system && event.Key != VK_F10) lParam |= KF_ALTDOWN_BIT;
         switch (event.Kind_) {

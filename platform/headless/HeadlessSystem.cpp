@@ -45,11 +45,9 @@ void THeadlessSystem::AddEvent(uint32_t atMs, const TBackendEvent& event) {
 }
 
 void THeadlessSystem::AddKey(uint32_t atMs, uint16_t virtualKey, bool repeat) {
-    const bool system = virtualKey == VK_MENU || virtualKey == VK_F10;
     TBackendEvent event;
     event.Kind_ = TBackendEvent::Kind::KeyDown;
     event.Key = virtualKey;
-    event.System = system;
     event.Repeat = repeat;
     AddEvent(atMs, event);
     if (const uint16_t character = CharacterOf(virtualKey)) {

@@ -60,7 +60,7 @@ public:
     void AddEvent(uint32_t atMs, const TBackendEvent& event);
     // Key down (a repeat when `repeat`), then the character it types if any (Enter 13,
     // Escape 27, Backspace 8, Tab 9, Space and digits, letters lower-case), then key up.
-    // Alt and F10 come in their system forms, as the real window gives them.
+    // Alt is not held (AddEvent gives a key with Alt held).
     void AddKey(uint32_t atMs, uint16_t virtualKey, bool repeat = false);
     void ScheduleClose(uint32_t atMs);
     void SetScreenSize(int width, int height);

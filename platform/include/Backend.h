@@ -21,7 +21,7 @@ struct TBackendEvent {
     };
     Kind Kind_ = Kind::KeyDown;
     uint16_t Key = 0;      // virtual-key code (VK_RETURN 0x0D, VK_LEFT 0x25 ...) or character
-    bool System = false;   // the "system" form: Alt held, or F10 / Alt themselves
+    bool AltHeld = false;  // Alt was held (the platform picks the system forms from this)
     bool Repeat = false;   // an auto-repeat of a held key
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Messages.h"
@@ -16,105 +17,36 @@
 
 namespace {
 
+// The virtual key the window gives for each SDL key, beyond the letters, digits, F1-F12 and
+// keypad digits, which follow in order.
+// clang-format off
+constexpr std::pair<SDL_Keycode, uint16_t> kVirtualKeys[] = {
+    {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_LEFT, VK_LEFT}, {SDLK_UP, VK_UP},
+    {SDLK_RIGHT, VK_RIGHT}, {SDLK_DOWN, VK_DOWN}, {SDLK_LALT, VK_MENU}, {SDLK_RALT, VK_MENU},
+    {SDLK_LSHIFT, VK_SHIFT}, {SDLK_RSHIFT, VK_SHIFT}, {SDLK_LCTRL, VK_CONTROL},
+    {SDLK_RCTRL, VK_CONTROL}, {SDLK_LGUI, VK_LWIN}, {SDLK_RGUI, VK_RWIN},
+    {SDLK_APPLICATION, VK_APPS}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},
+    {SDLK_BACKSPACE, VK_BACK}, {SDLK_TAB, VK_TAB}, {SDLK_CAPSLOCK, VK_CAPITAL},
+    {SDLK_PAUSE, VK_PAUSE}, {SDLK_PRINTSCREEN, VK_SNAPSHOT}, {SDLK_INSERT, VK_INSERT},
+    {SDLK_DELETE, VK_DELETE}, {SDLK_HOME, VK_HOME}, {SDLK_END, VK_END}, {SDLK_PAGEUP, VK_PRIOR},
+    {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_NUMLOCKCLEAR, VK_NUMLOCK}, {SDLK_SCROLLLOCK, VK_SCROLL},
+    {SDLK_KP_0, VK_NUMPAD0}, {SDLK_KP_MULTIPLY, VK_MULTIPLY}, {SDLK_KP_PLUS, VK_ADD},
+    {SDLK_KP_MINUS, VK_SUBTRACT}, {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_KP_DIVIDE, VK_DIVIDE},
+    {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_EQUALS, VK_OEM_PLUS}, {SDLK_COMMA, VK_OEM_COMMA},
+    {SDLK_MINUS, VK_OEM_MINUS}, {SDLK_PERIOD, VK_OEM_PERIOD}, {SDLK_SLASH, VK_OEM_2},
+    {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},
+    {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
+};
+// clang-format on
+
 uint16_t VirtualKeyOf(SDL_Keycode sym) {
     if (sym >= SDLK_a && sym <= SDLK_z) return uint16_t('A' + (sym - SDLK_a));
     if (sym >= SDLK_0 && sym <= SDLK_9) return uint16_t(sym);
     if (sym >= SDLK_F1 && sym <= SDLK_F12) return uint16_t(VK_F1 + (sym - SDLK_F1));
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return uint16_t(VK_NUMPAD0 + 1 + (sym - SDLK_KP_1));
-    switch (sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return VK_RETURN;
-        case SDLK_LEFT:
-            return VK_LEFT;
-        case SDLK_UP:
-            return VK_UP;
-        case SDLK_RIGHT:
-            return VK_RIGHT;
-        case SDLK_DOWN:
-            return VK_DOWN;
-        case SDLK_LALT:
-        case SDLK_RALT:
-            return VK_MENU;
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-            return VK_SHIFT;
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-            return VK_CONTROL;
-        case SDLK_LGUI:
-            return VK_LWIN;
-        case SDLK_RGUI:
-            return VK_RWIN;
-        case SDLK_APPLICATION:
-            return VK_APPS;
-        case SDLK_ESCAPE:
-            return VK_ESCAPE;
-        case SDLK_SPACE:
-            return VK_SPACE;
-        case SDLK_BACKSPACE:
-            return VK_BACK;
-        case SDLK_TAB:
-            return VK_TAB;
-        case SDLK_CAPSLOCK:
-            return VK_CAPITAL;
-        case SDLK_PAUSE:
-            return VK_PAUSE;
-        case SDLK_PRINTSCREEN:
-            return VK_SNAPSHOT;
-        case SDLK_INSERT:
-            return VK_INSERT;
-        case SDLK_DELETE:
-            return VK_DELETE;
-        case SDLK_HOME:
-            return VK_HOME;
-        case SDLK_END:
-            return VK_END;
-        case SDLK_PAGEUP:
-            return VK_PRIOR;
-        case SDLK_PAGEDOWN:
-            return VK_NEXT;
-        case SDLK_NUMLOCKCLEAR:
-            return VK_NUMLOCK;
-        case SDLK_SCROLLLOCK:
-            return VK_SCROLL;
-        case SDLK_KP_0:
-            return VK_NUMPAD0;
-        case SDLK_KP_MULTIPLY:
-            return VK_MULTIPLY;
-        case SDLK_KP_PLUS:
-            return VK_ADD;
-        case SDLK_KP_MINUS:
-            return VK_SUBTRACT;
-        case SDLK_KP_PERIOD:
-            return VK_DECIMAL;
-        case SDLK_KP_DIVIDE:
-            return VK_DIVIDE;
-        case SDLK_SEMICOLON:
-            return VK_OEM_1;
-        case SDLK_EQUALS:
-            return VK_OEM_PLUS;
-        case SDLK_COMMA:
-            return VK_OEM_COMMA;
-        case SDLK_MINUS:
-            return VK_OEM_MINUS;
-        case SDLK_PERIOD:
-            return VK_OEM_PERIOD;
-        case SDLK_SLASH:
-            return VK_OEM_2;
-        case SDLK_BACKQUOTE:
-            return VK_OEM_3;
-        case SDLK_LEFTBRACKET:
-            return VK_OEM_4;
-        case SDLK_BACKSLASH:
-            return VK_OEM_5;
-        case SDLK_RIGHTBRACKET:
-            return VK_OEM_6;
-        case SDLK_QUOTE:
-            return VK_OEM_7;
-        default:
-            return 0;
-    }
+    for (const auto& [sdlKey, virtualKey] : kVirtualKeys)
+        if (sdlKey == sym) return virtualKey;
+    return 0;
 }
 
 // Keys whose character does not come as text input: the system's key translation gives
@@ -434,11 +366,12 @@ private:
         return {0, height - 1};
     }
 
-    void Push(TBackendEvent::Kind kind, uint16_t key = 0, bool system = false, bool repeat = false) {
+    void Push(TBackendEvent::Kind kind, uint16_t key = 0, bool altHeld = false,
+              bool repeat = false) {
         TBackendEvent event;
         event.Kind_ = kind;
         event.Key = key;
-        event.System = system;
+        event.AltHeld = altHeld;
         event.Repeat = repeat;
         FPending.push_back(event);
     }
@@ -491,15 +424,13 @@ private:
                 }
                 const uint16_t key = VirtualKeyOf(e.key.keysym.sym);
                 if (!key) break;
-                // The system forms: while Alt is held, and for Alt and F10 themselves.
-                const bool system =
-                    (e.key.keysym.mod & KMOD_ALT) || key == VK_MENU || key == VK_F10;
+                const bool altHeld = (e.key.keysym.mod & KMOD_ALT) != 0;
                 const bool down = e.type == SDL_KEYDOWN;
-                Push(down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, key, system,
-                     down && e.key.repeat);
+                Push(down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, key,
+                     altHeld, down && e.key.repeat);
                 if (down)
                     if (const uint16_t c = ControlCharacterOf(key))
-                        Push(TBackendEvent::Kind::Char, c, system, false);
+                        Push(TBackendEvent::Kind::Char, c, altHeld, false);
                 break;
             }
             case SDL_TEXTINPUT:

@@ -37,7 +37,7 @@ TEST_F(FormTest, KeysBecomeKeyMessagesAndOnlyKeyDownsRaiseTheHandler) {
     system->AddKey(0, VK_F10);
     TBackendEvent altLeft;
     altLeft.Key = VK_LEFT;
-    altLeft.System = true;
+    altLeft.AltHeld = true;
     system->AddEvent(0, altLeft);
     Application.ProcessMessages();
     EXPECT_EQ(form->Messages,

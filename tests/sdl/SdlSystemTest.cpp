@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<TSystemBackend> system;
 };
 
-TEST_F(SdlSystemTest, KeysComeInPlainAndSystemFormsWithRepeatsAndCharacters) {
+TEST_F(SdlSystemTest, KeysComeWithTheAltFlagRepeatsAndCharacters) {
     using K = TBackendEvent::Kind;
     PushSdlKeyEvent("Return", true, false, false);
     PushSdlKeyEvent("Return", true, true, false);
@@ -65,20 +65,20 @@ TEST_F(SdlSystemTest, KeysComeInPlainAndSystemFormsWithRepeatsAndCharacters) {
     struct Expected {
         K kind;
         uint16_t key;
-        bool system, repeat;
+        bool altHeld, repeat;
     };
     const std::vector<Expected> expected = {
         {K::KeyDown, VK_RETURN, false, false}, {K::Char, 13, false, false},
         {K::KeyDown, VK_RETURN, false, true},  {K::Char, 13, false, false},
         {K::KeyUp, VK_RETURN, false, false},   {K::KeyDown, VK_LEFT, true, false},
-        {K::KeyDown, VK_F10, true, false},     {K::KeyDown, VK_MENU, true, false},
+        {K::KeyDown, VK_F10, false, false},    {K::KeyDown, VK_MENU, false, false},
         {K::Char, 'y', false, false},
     };
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(events[i].Kind_, expected[i].kind) << i;
         EXPECT_EQ(events[i].Key, expected[i].key) << i;
-        EXPECT_EQ(events[i].System, expected[i].system) << i;
+        EXPECT_EQ(events[i].AltHeld, expected[i].altHeld) << i;
         EXPECT_EQ(events[i].Repeat, expected[i].repeat) << i;
     }
 }
