@@ -160,6 +160,7 @@ std::string TMivoScript::Step() {
         if (!FPageMode && FOnPageBreak) FOnPageBreak();
         FLineCount = 0;
         FPageFull = false;
+        FPageTextStart = -1;
     }
     if (FLineCount >= FLinesPerPage) {
         FPageFull = true;
@@ -219,7 +220,7 @@ std::string TMivoScript::Step() {
             }
             continue;
         }
-        ++FLineCount;
+        if (FLineCount++ == 0) FPageTextStart = FUnits.back().Position - 1;
         return line;
     }
 }

@@ -126,6 +126,9 @@ public:
     int32_t LineCount() const { return FLineCount; }
     bool Finished() const { return FFinished; }
     bool PageFull() const { return FPageFull; }
+    // The index in the newest unit of the current page's first text line; -1 while the page
+    // has none.
+    int32_t PageTextStart() const { return FPageTextStart; }
 
 private:
     std::vector<TScriptUnit> FUnits;
@@ -138,4 +141,5 @@ private:
     int32_t FLineCount = 0;
     bool FFinished = false;
     bool FPageFull = false;
+    int32_t FPageTextStart = -1;
 };

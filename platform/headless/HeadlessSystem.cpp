@@ -162,20 +162,24 @@ uint32_t THeadlessSystem::ClientPixel(int x, int y) const {
 }
 
 void THeadlessSystem::SaveClientPng(const std::string& path) const {
+    SaveBgrPng(path, FClient.data(), FClientWidth, FClientHeight, FClientWidth * 3);
+}
+
+void SaveBgrPng(const std::string& path, const uint8_t* bgr, int width, int height, int stride) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write the picture \"" + path + "\"");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<uint8_t> row(size_t(FClientWidth) * 3);
-    bool ok = png && info && FClientWidth > 0 && FClientHeight > 0;
+    std::vector<uint8_t> row(size_t(std::max(width, 0)) * 3);
+    bool ok = png && info && width > 0 && height > 0;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, FClientWidth, FClientHeight, 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < FClientHeight; ++y) {
-            const uint8_t* src = &FClient[size_t(y) * FClientWidth * 3];
-            for (int x = 0; x < FClientWidth; ++x) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* src = bgr + size_t(y) * stride;
+            for (int x = 0; x < width; ++x) {
                 row[3 * x] = src[3 * x + 2];
                 row[3 * x + 1] = src[3 * x + 1];
                 row[3 * x + 2] = src[3 * x];

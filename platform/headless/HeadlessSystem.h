@@ -127,5 +127,9 @@ private:
     std::vector<THeadlessMessageBox> FMessageBoxes;
 };
 
+// Writes rows of blue, green, red bytes (stride bytes apart, top row first) as an RGB PNG.
+// Raises std::runtime_error naming the file when it cannot be written.
+void SaveBgrPng(const std::string& path, const uint8_t* bgr, int width, int height, int stride);
+
 // Makes a fresh headless system (and headless audio) the active backends.
 THeadlessSystem& UseHeadlessBackends();

@@ -2,6 +2,7 @@
 // (UTF-8 here, Shift-JIS in the game's dat/), the tool's arguments, perhaps a key script,
 // and the trace the run must print. ZANBOLO_RECORD_GOLDEN=1 writes the traces instead.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -165,9 +166,9 @@ TEST(ReplayTool, AFrameIsTheOneTheFirstTickAtOrAfterItsTimeShows) {
     TTempDir dir;
     fixture::WriteDat(dir.Path(), "one\n\ntwo\n\n// end\n");
     dir.Write("keys.txt", "1000 Return\n");
-    const TRun run = RunTool(dir.Path(),
-                             "--keys keys.txt --until 2000 --frames f --frame-at 500,1000,1500,3000",
-                             "2>&1");
+    const TRun run =
+        RunTool(dir.Path(), "--keys keys.txt --until 2000 --frames f --frame-at 500,1000,1500,3000",
+                "2>&1");
     ASSERT_EQ(run.Status, 0) << run.Output;
     const fs::path frames = fs::path(dir.Path()) / "f";
     const std::string at500 = ReadText(frames / "frame-0000500.png");
@@ -267,4 +268,208 @@ TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
             if (found != std::string::npos) at = found + piece.size();
         }
     }
+}
+
+// ---- The storyboard
+
+// A PNG as rows of red, green and blue bytes.
+struct TPicture {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb;
+    const uint8_t* At(int x, int y) const { return &Rgb[(size_t(y) * Width + x) * 3]; }
+};
+
+TPicture ReadPng(const std::string& path) {
+    TPicture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr)) {
+        picture.Width = int(image.width);
+        picture.Height = int(image.height);
+    }
+    return picture;
+}
+
+// Whether the storyboard's tile at (left, top) is the frame at half size, each pixel the
+// rounded mean of the four it stands for.
+bool TileIsFrameReduced(const TPicture& board, int left, int top, const TPicture& frame) {
+    for (int y = 0; y < frame.Height / 2; ++y) {
+        for (int x = 0; x < frame.Width / 2; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int sum = frame.At(2 * x, 2 * y)[c] + frame.At(2 * x + 1, 2 * y)[c] +
+                                frame.At(2 * x, 2 * y + 1)[c] + frame.At(2 * x + 1, 2 * y + 1)[c];
+                if (board.At(left + x, top + y)[c] != (sum + 2) / 4) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The value of a field of a JSON event line as written (a quoted string, a number or a
+// list), or "" where the event has no such field.
+std::string Field(const std::string& event, const std::string& field) {
+    const std::string key = "\"" + field + "\":";
+    const size_t start = event.find(key);
+    if (start == std::string::npos) return "";
+    // The value ends at the first comma or brace outside quotes and brackets.
+    size_t end = start + key.size();
+    int depth = 0;
+    bool quoted = false;
+    for (; end < event.size(); ++end) {
+        const char c = event[end];
+        if (quoted) {
+            if (c == '\\') {
+                ++end;
+            } else if (c == '"') {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if ((c == ',' || c == '}') && depth == 0) {
+            break;
+        }
+    }
+    return event.substr(start + key.size(), end - start - key.size());
+}
+
+// That field of every event of a kind, in order.
+std::vector<std::string> Fields(const std::vector<std::string>& events, const std::string& kind,
+                                const std::string& field) {
+    std::vector<std::string> values;
+    for (const std::string& event : events) {
+        if (event.find("\"ev\":\"" + kind + "\"") != std::string::npos)
+            values.push_back(Field(event, field));
+    }
+    return values;
+}
+
+TEST(Storyboard, TheBundledStoryIsPlayedToItsEndWithEveryBattleWon) {
+    TTempDir out;
+    const std::string board = out.Path() + "/board.png";
+    // The first frame the game draws comes one tick after the start, at 51 ms.
+    const TRun run =
+        RunTool(ZANBOLO_SOURCE_DIR,
+                "--seed 7 --storyboard '" + board + "' --frames '" + out.Path() + "' --frame-at 1",
+                "2>/dev/null");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const auto events = Lines(run.Output);
+    const auto pages = Fields(events, "page", "lines");
+    const auto tilePages = Fields(events, "tile", "page");
+    ASSERT_GT(pages.size(), 10u);
+    EXPECT_EQ(tilePages.size(), pages.size()) << "a tile for each page, and no closing tile";
+    EXPECT_EQ(Fields(events, "tile", "end").back(), "\"the story ends\"");
+    EXPECT_EQ(Fields(events, "lose", "t").size(), 0u);
+    EXPECT_EQ(Fields(events, "win", "t").size(), 5u);
+    // Each battle's tile names its opponent, in the order they are met.
+    std::vector<std::string> named;
+    for (const std::string& enemy : Fields(events, "tile", "enemy"))
+        if (!enemy.empty()) named.push_back(enemy);
+    EXPECT_EQ(named, Fields(events, "battle", "enemy"));
+    EXPECT_EQ(Fields(events, "tile", "t").front(), "51");
+
+    const TPicture picture = ReadPng(board);
+    const TPicture first = ReadPng(out.Path() + "/frame-0000001.png");
+    ASSERT_EQ(first.Width, 500);
+    ASSERT_EQ(picture.Width, 8 + 5 * (250 + 8));
+    EXPECT_EQ(picture.Height, 8 + int((pages.size() + 4) / 5) * (200 + 50 + 8));
+    EXPECT_TRUE(TileIsFrameReduced(picture, 8, 8, first));
+}
+
+TEST(Storyboard, WithKeysThatChooseNoHandTheFirstBattleIsLostAndEndsIt) {
+    TTempDir out;
+    std::string keys;
+    for (int t = 1000; t <= 60000; t += 1000) keys += std::to_string(t) + " Return\n";
+    out.Write("keys.txt", keys);
+    const std::string board = out.Path() + "/board.png";
+    const TRun run = RunTool(ZANBOLO_SOURCE_DIR,
+                             "--seed 7 --keys '" + out.Path() + "/keys.txt' --storyboard '" +
+                                 board + "' --frames '" + out.Path() + "' --frame-at 600000",
+                             "2>/dev/null");
+    const auto events = Lines(run.Output);
+    const auto battles = Fields(events, "battle", "enemy");
+    ASSERT_EQ(battles.size(), 1u) << run.Output;
+    EXPECT_EQ(Fields(events, "lose", "t").size(), 1u);
+    const auto tilePages = Fields(events, "tile", "page");
+    ASSERT_EQ(tilePages.size(), Fields(events, "page", "lines").size() + 1);
+    EXPECT_EQ(tilePages.back(), "0");
+    EXPECT_EQ(Fields(events, "tile", "end").back(),
+              "\"game over: lost the battle with " + battles[0].substr(1));
+    // The closing tile is the game-over frame, the last one shown.
+    const TPicture picture = ReadPng(board);
+    const TPicture last = ReadPng(out.Path() + "/frame-0600000.png");
+    const int index = int(tilePages.size()) - 1;
+    EXPECT_TRUE(TileIsFrameReduced(picture, 8 + (index % 5) * 258, 8 + (index / 5) * 258, last));
+}
+
+TEST(Storyboard, AStoryThatCannotGoOnEndsWithTheReason) {
+    struct Case {
+        const char* story;
+        const char* args;
+        const char* end;  // the closing tile's caption
+        int status;
+    };
+    const Case cases[] = {
+        {"@top\nround and round\n#goto @top\n// end\n", "",
+         "ten virtual minutes have passed and the story has not ended", 0},
+        {"a page\n\n@a\n#goto @a\nnever\n// end\n", "",
+         "the story cannot go on: dat/story.txt:4: #goto @a jumps around forever without "
+         "reaching text, a page break or the end of the script",
+         0},
+        {"#battle\nno opponent\n// end\n", "", "the game cannot start", 1},
+        {"a page\n\nanother\n// end\n", "--until 1000", "stopped at 1000 ms (--until)", 0},
+    };
+    for (const Case& c : cases) {
+        TTempDir dir;
+        fixture::WriteDat(dir.Path(), c.story);
+        const TRun run =
+            RunTool(dir.Path(), std::string(c.args) + " --storyboard board.png", "2>/dev/null");
+        EXPECT_EQ(run.Status, c.status) << c.story;
+        const auto ends = Fields(Lines(run.Output), "tile", "end");
+        ASSERT_FALSE(ends.empty()) << run.Output;
+        EXPECT_EQ(ends.back(), "\"" + std::string(c.end) + "\"") << c.story;
+        EXPECT_GT(ReadPng(dir.Path() + "/board.png").Width, 0) << c.story;
+    }
+}
+
+TEST(Storyboard, MarksThePagesWhoseTextTheCheckerWarnsIsCutOff) {
+    TTempDir dir;
+    const std::string story =
+        "あいうえおかきくけこさしす\n"
+        "あいうえおかきくけこさしすせそたちつてとなに\n"
+        "\n"
+        "あいうえおかきくけこさしす　　　　　　 \t\n"
+        "\n"
+        "The quick brown fox jumps over the lazy dog, and again.\n"
+        "#end\n"
+        "// end\n";
+    fixture::WriteDat(dir.Path(), story);
+    const TRun run = RunTool(dir.Path(), "--storyboard board.png", "2>/dev/null");
+    std::vector<std::string> cut;
+    for (const std::string& list : Fields(Lines(run.Output), "tile", "cut"))
+        if (list.size() > 2) cut.push_back(list);
+    const std::string lint =
+        "'" ZANBOLO_BINARY_DIR "/mivo-lint' '" + dir.Path() + "/dat/story.txt'";
+    std::string warned;
+    if (FILE* pipe = popen(lint.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) warned.append(buffer, n);
+        pclose(pipe);
+    }
+    const auto lines = Lines(story);
+    std::vector<std::string> expected;
+    const std::string file = dir.Path() + "/dat/story.txt:";
+    for (const std::string& warning : Lines(warned)) {
+        if (warning.find(": warning: the text is") == std::string::npos) continue;
+        const size_t line = std::stoul(warning.substr(file.size()));
+        expected.push_back("[\"" + lines.at(line - 1) + "\"]");
+    }
+    EXPECT_EQ(expected.size(), 2u) << warned;
+    EXPECT_EQ(cut, expected) << run.Output;
 }

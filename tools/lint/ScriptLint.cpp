@@ -65,9 +65,7 @@ bool LooksLikeUtf8(const std::string& text) {
 class TChecker {
 public:
     TChecker(const std::string& fileName, bool scrambled, const TLintRules& rules)
-        : FFileName(fileName), FScrambled(scrambled), FRules(rules) {
-        FCanvas.Font = rules.TextFont;
-    }
+        : FFileName(fileName), FScrambled(scrambled), FRules(rules) {}
 
     std::vector<TLintMessage> Run(std::vector<bool>* reached) {
         if (Load()) {
@@ -338,7 +336,7 @@ private:
         if (FCannotMeasure) return;
         int width = 0;
         try {
-            width = FCanvas.TextWidth(WithoutTrailingBlanks(FStored[i]));
+            width = ShownTextWidth(FRules, FStored[i]);
         } catch (const std::exception& error) {
             FCannotMeasure = true;
             Report(0, true, std::string("cannot measure the text: ") + error.what());
@@ -460,7 +458,6 @@ private:
     std::string FFileName;
     bool FScrambled;
     const TLintRules& FRules;
-    TCanvas FCanvas;
     bool FCannotMeasure = false;
     bool FBattleFilesChecked = false;
     std::string FDataFolder;             // native
@@ -475,6 +472,12 @@ private:
 };
 
 }  // namespace
+
+int ShownTextWidth(const TLintRules& rules, const std::string& line) {
+    TCanvas canvas;
+    canvas.Font = rules.TextFont;
+    return canvas.TextWidth(WithoutTrailingBlanks(line));
+}
 
 std::vector<TLintMessage> LintScript(const std::string& fileName, bool scrambled,
                                      const TLintRules& rules, std::vector<bool>* reached) {

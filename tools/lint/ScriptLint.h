@@ -42,6 +42,15 @@ struct TLintRules {
     TFont TextFont;
 };
 
+// The width of a line of text as the text window shows it, in the rules' font: the blanks at
+// its end take no room. A line wider than rules.TextWindowWidth is cut off at the window's
+// right edge; the checker warns about it, and the replay tool's storyboard marks its page.
+// Raises an exception when the text cannot be measured (no font).
+int ShownTextWidth(const TLintRules& rules, const std::string& line);
+inline bool IsTextCut(const TLintRules& rules, const std::string& line) {
+    return ShownTextWidth(rules, line) > rules.TextWindowWidth;
+}
+
 struct TLintMessage {
     int32_t Line = 0;  // in the file, from 1; 0 for the file as a whole
     bool Error = false;

@@ -2,6 +2,7 @@
 // and prints what happens as one JSON object a line. Run it from a folder that holds dat/.
 //
 //   zanbolo-replay [--seed N] [--keys FILE] [--until MS] [--frames DIR --frame-at MS[,MS...]]
+//                  [--storyboard OUT.png]
 //
 //   --seed N       the seed of the game's random numbers (default 0)
 //   --keys FILE    one key a line: virtual ms since the start, a space, and Return, Left, Down,
@@ -11,6 +12,16 @@
 //   --until MS     close the window then (default: the game's end, at most ten minutes)
 //   --frames DIR --frame-at MS,...
 //                  writes the frame shown at or next after each time as DIR/frame-0002500.png
+//   --storyboard OUT.png
+//                  plays the whole story and writes every page as one picture: a grid of
+//                  half-size frames, each captioned with its page number and the line of the
+//                  story where the page starts (a battle's page shows its first battle frame
+//                  and names the opponent). Without --keys the storyboard plays by itself:
+//                  Enter three virtual seconds after each page, and in a battle, every tick,
+//                  the arrow key of the hand that beats the opponent's. A lost battle, an
+//                  error at every Enter, a failed start or the end of the run's time adds a
+//                  last tile, the frame on screen then, that says why. Prints a "tile" event
+//                  for each tile before "exit".
 //
 // Every line has "t" (virtual ms) and "ev":
 //   {"ev":"page","lines":[...]}                   each page shown, in UTF-8
@@ -23,6 +34,9 @@
 //   {"ev":"win"}, {"ev":"lose"}                   the battle's end, before its sound
 //   {"ev":"beep"}                                 the message beep
 //   {"ev":"error","message":"..."}                every error the game reports
+//   {"ev":"tile","page":3,"line":27,"enemy":"Oskaret","cut":[...],"errors":[...],"end":"..."}
+//                                                 a storyboard tile: page 0 for the closing
+//                                                 tile; enemy and end only where they apply
 //   {"ev":"exit","status":0}                      the end, with the exit status
 // Files are named as the game names them, with "/" between folders. Tests and authors rely
 // on these names and fields: add, never rename.
@@ -31,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +59,7 @@
 #include "Messages.h"
 #include "Random.h"
 #include "ShiftJis.h"
+#include "Storyboard.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
@@ -59,11 +75,13 @@ struct TScriptedKey {
 
 struct TOptions {
     uint32_t Seed = 0;
+    bool HaveKeys = false;
     std::vector<TScriptedKey> Keys;
     bool HaveUntil = false;
     uint32_t Until = kDefaultLimitMs;
     std::string FramesDir;
     std::vector<uint32_t> FrameAt;
+    std::string Storyboard;
 };
 
 const std::map<std::string, uint16_t> kKeyCodes = {
@@ -139,6 +157,7 @@ TOptions ParseOptions(int argc, char** argv) {
             options.Seed = number(i);
         } else if (arg == "--keys") {
             options.Keys = ReadKeys(value(i));
+            options.HaveKeys = true;
         } else if (arg == "--until") {
             options.Until = number(i);
             options.HaveUntil = true;
@@ -152,10 +171,13 @@ TOptions ParseOptions(int argc, char** argv) {
                 if (!ParseNumber(item, t)) Fail("--frame-at: '" + item + "' is not a time in ms");
                 options.FrameAt.push_back(t);
             }
+        } else if (arg == "--storyboard") {
+            options.Storyboard = value(i);
         } else if (arg == "--help" || arg == "-h") {
             std::printf(
                 "usage: zanbolo-replay [--seed N] [--keys FILE] [--until MS]\n"
-                "                      [--frames DIR --frame-at MS[,MS...]]\n");
+                "                      [--frames DIR --frame-at MS[,MS...]] [--storyboard "
+                "OUT.png]\n");
             std::exit(0);
         } else {
             Fail("unknown option " + arg);
@@ -228,14 +250,24 @@ int main(int argc, char** argv) {
     if (options.HaveUntil) system.ScheduleClose(options.Until);
 
     TFrameSaver frames(options.FramesDir, options.FrameAt);
+    std::unique_ptr<TStoryboard> storyboard;
+    if (!options.Storyboard.empty()) {
+        const std::string endText =
+            options.HaveUntil ? "stopped at " + std::to_string(options.Until) + " ms (--until)"
+                              : "ten virtual minutes have passed and the story has not ended";
+        storyboard =
+            std::make_unique<TStoryboard>(system, !options.HaveKeys, options.Until, endText);
+    }
     system.OnPresent = [&](const THeadlessFrame& frame) { frames.Presented(system, frame.Time); };
     // A tick that changed nothing presents nothing: the window goes on showing its frame.
     TickObserver = [&] {
         FormMain->PresentClient();
         frames.Presented(system, now());
+        if (storyboard) storyboard->Ticked();
     };
     system.OnMessageBox = [&](const THeadlessMessageBox& box) {
         out.Begin(box.Time, "error").Field("message", box.Text).End();
+        if (storyboard) storyboard->Error(box.Text);
     };
     auto& audio = dynamic_cast<THeadlessAudio&>(AudioBackend());
     audio.OnEvent = [&](const THeadlessAudioEvent& event) {
@@ -252,10 +284,12 @@ int main(int argc, char** argv) {
                 std::vector<std::string> utf8;
                 for (const std::string& line : lines) utf8.push_back(Cp932ToUtf8(line));
                 out.Begin(now(), "page").List("lines", utf8).End();
+                if (storyboard) storyboard->Page(lines);
                 break;
             }
             case TGameEvent::Battle:
                 out.Begin(now(), "battle").Field("enemy", Cp932ToUtf8(Enemy.Name)).End();
+                if (storyboard) storyboard->Battle();
                 break;
             case TGameEvent::Judge:
                 out.Begin(now(), "judge")
@@ -271,6 +305,7 @@ int main(int argc, char** argv) {
                 break;
             case TGameEvent::Lose:
                 out.Begin(now(), "lose").End();
+                if (storyboard) storyboard->Lose();
                 break;
         }
     };
@@ -279,6 +314,21 @@ int main(int argc, char** argv) {
     SetRandomSeed(options.Seed);
     const int status = RunGame();
     frames.Finish(system);
+    if (storyboard) {
+        storyboard->Finish(status);
+        for (const TStoryboardTile& tile : storyboard->Tiles()) {
+            out.Begin(tile.Time, "tile").Field("page", tile.Page).Field("line", tile.Line);
+            if (!tile.Enemy.empty()) out.Field("enemy", tile.Enemy);
+            out.List("cut", tile.Cut).List("errors", tile.Errors);
+            if (!tile.End.empty()) out.Field("end", tile.End);
+            out.End();
+        }
+        try {
+            storyboard->Save(options.Storyboard);
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+    }
     out.Begin(now(), "exit").Field("status", status).End();
     GameObserver = nullptr;
     TickObserver = nullptr;
