@@ -9,17 +9,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "FixtureDat.h"
-#include "HeadlessSystem.h"
+#include "BenchGame.h"
 #include "RatioReporter.h"
-#include "Random.h"
 #include "SdlFrame.h"
-#include "TempDir.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
 #include "UnitForm.h"
@@ -46,15 +41,7 @@ struct TFrames {
 const TFrames& BattleFrames() {
     static const TFrames frames = [] {
         TFrames f;
-        TTempDir dir;
-        fixture::WriteDat(dir.Path(),
-                          "#battle Oskaret\nオスカレ「さあ、勝負だ！」\n←グー　↓チョキ　→パー\n// end\n");
-        const auto oldDir = std::filesystem::current_path();
-        std::filesystem::current_path(dir.Path());
-        UseHeadlessBackends();
-        SetRandomSeed(1);
-        Application.Initialize();
-        Application.CreateForm(FormMain);
+        TBenchGame game("#battle Oskaret\nオスカレ「さあ、勝負だ！」\n←グー　↓チョキ　→パー\n// end\n");
         auto grab = [](std::vector<uint8_t>& out) {
             DrawScreen();
             const TBitmap& client = FormMain->ClientPicture();
@@ -66,8 +53,6 @@ const TFrames& BattleFrames() {
         grab(f.Shaking);
         PlayerShake = EnemyShake = 0;
         grab(f.Resting);
-        Application.ResetForTests();
-        std::filesystem::current_path(oldDir);
         return f;
     }();
     return frames;

@@ -11,17 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
-#include "Application.h"
-#include "FixtureDat.h"
+#include "BenchGame.h"
 #include "FrameMemcpy.h"
-#include "HeadlessSystem.h"
-#include "Random.h"
 #include "RatioReporter.h"
-#include "TempDir.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
 #include "UnitCommon.h"
@@ -34,33 +29,12 @@ using TClock = std::chrono::steady_clock;
 constexpr int kTicks = 100;
 constexpr auto kTick = std::chrono::milliseconds(51);  // the 50 ms task runs once 50 have passed
 
-// The game on generated pictures in a scratch folder, for as long as it lives.
-class TGame {
-public:
-    explicit TGame(const char* storyUtf8) : FOldDir(std::filesystem::current_path()) {
-        fixture::WriteDat(FDir.Path(), storyUtf8);
-        std::filesystem::current_path(FDir.Path());
-        UseHeadlessBackends();
-        SetRandomSeed(1);
-        Application.Initialize();
-        Application.CreateForm(FormMain);
-    }
-    ~TGame() {
-        Application.ResetForTests();
-        std::filesystem::current_path(FOldDir);
-    }
-
-private:
-    TTempDir FDir;
-    std::filesystem::path FOldDir;
-};
-
 const char* const kBattle =
     "#battle Oskaret\nオスカレ「さあ、勝負だ！」\n←グー　↓チョキ　→パー\n\n勝った\n// end\n";
 const char* const kStory = "ザンボロの丘には\n古い　大きな鐘がある。\n\n次の頁\n// end\n";
 
 void BattleFrame(benchmark::State& state) {
-    TGame game(kBattle);
+    TBenchGame game(kBattle);
     for (auto _ : state) {
         PlayerShake = EnemyShake = 50;
         ComposeFrame();
@@ -97,7 +71,7 @@ void GameTick() {
 }
 
 void BattleTickAtGameRate(benchmark::State& state) {
-    TGame game(kBattle);
+    TBenchGame game(kBattle);
     AtGameRate(state, [] {
         PlayerShake = EnemyShake = 50;
         GameTick();
@@ -106,7 +80,7 @@ void BattleTickAtGameRate(benchmark::State& state) {
 }
 
 void StoryTickAtGameRate(benchmark::State& state) {
-    TGame game(kStory);
+    TBenchGame game(kStory);
     GameTick();  // the page's first frame
     AtGameRate(state, GameTick);
 }
