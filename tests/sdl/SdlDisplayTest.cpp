@@ -222,45 +222,49 @@ protected:
         }
         return names;
     }
+    // Presents a 500 x 400 pattern and reads back what the window shows.
+    struct TShown {
+        std::vector<uint8_t> Bgr;
+        int Width = 0, Height = 0;
+    };
+    TShown ShowPattern() {
+        system->PresentClient(FFrame.data(), 500, 400, 500 * 3);
+        TShown shown;
+        EXPECT_TRUE(ReadSdlWindow(*system, shown.Bgr, shown.Width, shown.Height));
+        return shown;
+    }
+    // The pattern at this scale in the middle of a black window of that size.
+    std::vector<uint8_t> Centred(const TShown& window, int scale) const {
+        return Scaled(FFrame, 500, 400, scale, window.Width, window.Height,
+                      (window.Width - 500 * scale) / 2, (window.Height - 400 * scale) / 2);
+    }
     std::unique_ptr<TSystemBackend> system;
+
+private:
+    const std::vector<uint8_t> FFrame = Pattern(500, 400);
 };
 
 using Names = std::vector<std::string>;
 
-TEST_F(SdlDisplayTest, AScaleOfTwoShowsEveryPixelDoubled) {
-    Open({2, false});
-    const auto frame = Pattern(500, 400);
-    system->PresentClient(frame.data(), 500, 400, 500 * 3);
-    std::vector<uint8_t> shown;
-    int width = 0, height = 0;
-    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
-    ASSERT_EQ(width, 1000);
-    ASSERT_EQ(height, 800);
-    EXPECT_TRUE(shown == Scaled(frame, 500, 400, 2, 1000, 800, 0, 0));
-}
-
-TEST_F(SdlDisplayTest, WithoutAScaleTheScreenChooses) {
-    Open({});  // the dummy display is 1024 x 768
-    const auto frame = Pattern(500, 400);
-    system->PresentClient(frame.data(), 500, 400, 500 * 3);
-    std::vector<uint8_t> shown;
-    int width = 0, height = 0;
-    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
-    EXPECT_EQ(width, 500);
-    EXPECT_EQ(height, 400);
-    EXPECT_TRUE(shown == frame);
-}
-
-TEST_F(SdlDisplayTest, StartedFullscreenTheFrameIsAtTheLargestScaleCentredOnBlack) {
-    Open({3, true});  // a scale asked for is the window's, not the fullscreen one
-    const auto frame = Pattern(500, 400);
-    system->PresentClient(frame.data(), 500, 400, 500 * 3);
-    std::vector<uint8_t> shown;
-    int width = 0, height = 0;
-    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
-    ASSERT_EQ(width, 1024);
-    ASSERT_EQ(height, 768);
-    EXPECT_TRUE(shown == Scaled(frame, 500, 400, 1, 1024, 768, 262, 184));
+TEST_F(SdlDisplayTest, TheFrameIsShownAtItsScaleCentredOnBlack) {
+    struct Case {
+        const char* what;
+        TSdlDisplayOptions options;
+        int width, height, scale;
+    };
+    const Case cases[] = {
+        {"a scale of 2: every pixel doubled", {2, false}, 1000, 800, 2},
+        {"no scale: the dummy's 1024 x 768 screen chooses 1", {}, 500, 400, 1},
+        {"fullscreen from the start: the largest that fits, not the window's", {3, true}, 1024, 768, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.options);
+        const TShown shown = ShowPattern();
+        EXPECT_EQ(shown.Width, c.width);
+        EXPECT_EQ(shown.Height, c.height);
+        EXPECT_TRUE(shown.Bgr == Centred(shown, c.scale));
+    }
 }
 
 TEST_F(SdlDisplayTest, ALeftClickIsEnterAndNoOtherButtonDoesAnything) {
@@ -275,28 +279,21 @@ TEST_F(SdlDisplayTest, ALeftClickIsEnterAndNoOtherButtonDoesAnything) {
 
 TEST_F(SdlDisplayTest, F11SwitchesFullscreenAndTheGameNeverSeesIt) {
     Open({});
-    const auto frame = Pattern(500, 400);
-    system->PresentClient(frame.data(), 500, 400, 500 * 3);
+    ShowPattern();
     PushSdlF11();
     const Names events = Named();
     ASSERT_FALSE(events.empty());
     for (const auto& e : events) EXPECT_EQ(e, "expose");  // the frame is wanted again
-    system->PresentClient(frame.data(), 500, 400, 500 * 3);
-    std::vector<uint8_t> shown;
-    int width = 0, height = 0;
-    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
-    EXPECT_EQ(width, 1024);  // the whole dummy screen
-    EXPECT_EQ(height, 768);
-    const int scale = FitScale(width, height, 500, 400);
-    EXPECT_TRUE(shown == Scaled(frame, 500, 400, scale, width, height, (width - 500 * scale) / 2,
-                                (height - 400 * scale) / 2));
+    TShown shown = ShowPattern();
+    EXPECT_EQ(shown.Width, 1024);  // the whole dummy screen
+    EXPECT_EQ(shown.Height, 768);
+    EXPECT_TRUE(shown.Bgr == Centred(shown, FitScale(1024, 768, 500, 400)));
     // Back in the window, the frame is at the window's scale again. (The dummy driver keeps
     // the window at the screen's size; a real one gives the 500 x 400 window back.)
     PushSdlF11();
     EXPECT_FALSE(Named().empty());
-    system->PresentClient(frame.data(), 500, 400, 500 * 3);
-    ASSERT_TRUE(ReadSdlWindow(*system, shown, width, height));
-    EXPECT_TRUE(shown == Scaled(frame, 500, 400, 1, width, height, (width - 500) / 2, (height - 400) / 2));
+    shown = ShowPattern();
+    EXPECT_TRUE(shown.Bgr == Centred(shown, 1));
 }
 
 TEST_F(SdlDisplayTest, AGamepadPluggedInLaterChoosesHandsAndTurnsPages) {
