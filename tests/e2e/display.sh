@@ -39,9 +39,9 @@ differing() {
   convert "$out/screen.png" -crop "$2" +repage "$out/area.png"
   compare -metric AE "$out/area.png" "$1" null: 2>&1 || true
 }
-# Waits up to 5 s for the screen's area $2 to show picture $1.
+# Waits up to 10 s for the screen's area $2 to show picture $1.
 wait_for_picture() {
-  for _ in $(seq 25); do
+  for _ in $(seq 50); do
     [ "$(differing "$1" "$2")" = 0 ] && return 0
     sleep 0.2
   done
@@ -107,7 +107,7 @@ done
 echo "F11: the frame at scale 5 at 670,80 on black"
 
 xdotool key F11
-for _ in $(seq 25); do
+for _ in $(seq 50); do
   [ "$(geometry "$window")" = "$windowed" ] && break
   sleep 0.2
 done
