@@ -332,8 +332,9 @@ TEST_F(SdlDisplayTest, AGamepadPluggedInLaterChoosesHandsAndTurnsPages) {
             SetSdlVirtualPadButton(pad, step.name, step.value != 0);
         EXPECT_EQ(Named(), step.events) << step.what;
     }
-    // A held direction repeats: a wait without end ends at the repeat.
-    system->WaitEvent(UINT32_MAX);
+    // A held direction repeats, and a wait ends at the repeat (half a second from the press,
+    // long before the wait's own end).
+    system->WaitEvent(20000);
     EXPECT_EQ(Named(), Names{"repeat 39"});
     // Pulled out while holding right: right is let go.
     DetachSdlVirtualPad(pad);
