@@ -8,7 +8,7 @@ set -euo pipefail
 play_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libjpeg-dev libpng-dev
-  libfluidsynth3 timgm6mb-soundfont fonts-ipafont-gothic
+  libfluidsynth-dev timgm6mb-soundfont fonts-ipafont-gothic
 )
 test_packages=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev

@@ -7,11 +7,15 @@
 
 #include "Backend.h"
 
-// For tests of the SDL sound (SdlAudio.cpp), on a backend CreateSdlAudio made: songs load and
-// start on a worker thread. Whether it still has song commands to carry out, and a wait
-// until it has carried out all given so far.
-bool SdlSongsPending(TAudioBackend& audio);
-void WaitForSdlSongs(TAudioBackend& audio);
+// For tests of the SDL sound (SdlAudio.cpp), on a backend CreateSdlAudio made: every sound
+// command is carried out by a worker thread. Whether it still has commands to carry out, and
+// a wait until it has opened the device and carried out all given so far.
+bool SdlSoundPending(TAudioBackend& audio);
+void WaitForSdlSound(TAudioBackend& audio);
+// How many times the backend has loaded a SoundFont.
+int SdlSoundFontLoads(TAudioBackend& audio);
+// From now on the audio callback never returns, as when a synthesiser spins on a bad file.
+void HangSdlAudioCallback(TAudioBackend& audio);
 
 // For tests of the SDL window (SdlSystem.cpp). Key names are SDL's ("Return", "Left", "F10",
 // "Left Alt", "Y").
