@@ -247,7 +247,12 @@ private:
 
     void Close() {
         if (FOpen) {
-            WithAudio([] { Mix_CloseAudio(); });  // after this no callback runs
+            // SDL_mixer keeps its hooks across a close, for the next device it opens.
+            WithAudio([] {
+                Mix_HookMusic(nullptr, nullptr);
+                Mix_SetPostMix(nullptr, nullptr);
+                Mix_CloseAudio();
+            });
             if (Abandoned()) return;
             Mix_FreeChunk(FWave);
             Mix_FreeChunk(FBeep);
