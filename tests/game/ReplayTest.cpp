@@ -388,10 +388,10 @@ TEST(Storyboard, WithKeysThatChooseNoHandTheFirstBattleIsLostAndEndsIt) {
     for (int t = 1000; t <= 60000; t += 1000) keys += std::to_string(t) + " Return\n";
     out.Write("keys.txt", keys);
     const std::string board = out.Path() + "/board.png";
-    const TRun run = RunTool(ZANBOLO_SOURCE_DIR,
-                             "--seed 7 --keys '" + out.Path() + "/keys.txt' --storyboard '" +
-                                 board + "' --frames '" + out.Path() + "' --frame-at 600000",
-                             "2>/dev/null");
+    const TRun run =
+        RunTool(ZANBOLO_SOURCE_DIR,
+                "--seed 7 --keys '" + out.Path() + "/keys.txt' --storyboard '" + board + "'",
+                "2>/dev/null");
     const auto events = Lines(run.Output);
     const auto battles = Fields(events, "battle", "enemy");
     ASSERT_EQ(battles.size(), 1u) << run.Output;
@@ -401,21 +401,35 @@ TEST(Storyboard, WithKeysThatChooseNoHandTheFirstBattleIsLostAndEndsIt) {
     EXPECT_EQ(tilePages.back(), "0");
     EXPECT_EQ(Fields(events, "tile", "end").back(),
               "\"game over: lost the battle with " + battles[0].substr(1));
-    // The closing tile is the game-over frame, the last one shown.
-    const TPicture picture = ReadPng(board);
-    const TPicture last = ReadPng(out.Path() + "/frame-0600000.png");
+    // The closing tile is the game-over picture, the last frame shown.
+    const std::string bytes = ReadText(fs::path(ZANBOLO_SOURCE_DIR) / "dat/gameover.bmp");
+    TBitmap gameOver;
+    gameOver.LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                            "gameover.bmp");
+    TPicture expected;
+    expected.Width = gameOver.Width();
+    expected.Height = gameOver.Height();
+    for (int y = 0; y < expected.Height; ++y) {
+        for (int x = 0; x < expected.Width; ++x) {
+            const uint8_t* bgr = gameOver.ScanLine(y) + 3 * x;
+            expected.Rgb.insert(expected.Rgb.end(), {bgr[2], bgr[1], bgr[0]});
+        }
+    }
+    ASSERT_EQ(expected.Width, 500);
     const int index = int(tilePages.size()) - 1;
-    EXPECT_TRUE(TileIsFrameReduced(picture, 8 + (index % 5) * 258, 8 + (index / 5) * 258, last));
+    EXPECT_TRUE(
+        TileIsFrameReduced(ReadPng(board), 8 + (index % 5) * 258, 8 + (index / 5) * 258, expected));
 }
 
-TEST(Storyboard, AStoryThatCannotGoOnEndsWithTheReason) {
+TEST(Storyboard, TheLastTileSaysWhyTheStoryboardEnds) {
     struct Case {
-        const char* story;
+        const char* story;  // none: there is no story file
         const char* args;
-        const char* end;  // the closing tile's caption
+        const char* end;  // the last tile's caption
         int status;
     };
     const Case cases[] = {
+        {nullptr, "", "the story ends", 0},
         {"@top\nround and round\n#goto @top\n// end\n", "",
          "ten virtual minutes have passed and the story has not ended", 0},
         {"a page\n\n@a\n#goto @a\nnever\n// end\n", "",
@@ -427,14 +441,15 @@ TEST(Storyboard, AStoryThatCannotGoOnEndsWithTheReason) {
     };
     for (const Case& c : cases) {
         TTempDir dir;
-        fixture::WriteDat(dir.Path(), c.story);
+        fixture::WriteDat(dir.Path(), c.story ? c.story : "");
+        if (!c.story) fs::remove(fs::path(dir.Path()) / "dat/story.txt");
         const TRun run =
             RunTool(dir.Path(), std::string(c.args) + " --storyboard board.png", "2>/dev/null");
-        EXPECT_EQ(run.Status, c.status) << c.story;
+        EXPECT_EQ(run.Status, c.status) << run.Output;
         const auto ends = Fields(Lines(run.Output), "tile", "end");
         ASSERT_FALSE(ends.empty()) << run.Output;
-        EXPECT_EQ(ends.back(), "\"" + std::string(c.end) + "\"") << c.story;
-        EXPECT_GT(ReadPng(dir.Path() + "/board.png").Width, 0) << c.story;
+        EXPECT_EQ(ends.back(), "\"" + std::string(c.end) + "\"") << run.Output;
+        EXPECT_GT(ReadPng(dir.Path() + "/board.png").Width, 0) << run.Output;
     }
 }
 

@@ -80,11 +80,14 @@ void TStoryboard::Page(const TStringDynArray& lines) {
     }
     TStoryboardTile tile;
     tile.Page = static_cast<int>(FTiles.size()) + 1;  // the closing tile comes only at the end
-    const TScriptUnit& unit = Script->Units().back();
     // A page without text starts where its reading stopped: at #end, or at the last line.
-    const int32_t start =
-        Script->PageTextStart() >= 0 ? Script->PageTextStart() : unit.Position - 1;
-    tile.Line = unit.FileLine(std::max(start, 0));
+    // Without a story file (the beep has said so) there is no line.
+    if (!Script->Units().empty()) {
+        const TScriptUnit& unit = Script->Units().back();
+        const int32_t start =
+            Script->PageTextStart() >= 0 ? Script->PageTextStart() : unit.Position - 1;
+        tile.Line = unit.FileLine(std::max(start, 0));
+    }
     tile.Enemy = std::move(FBattleEnemy);
     FBattleEnemy.clear();
     tile.Errors = std::move(FErrors);
@@ -140,9 +143,8 @@ void TStoryboard::Ticked() {
 
 void TStoryboard::PressEnterLater() {
     const uint32_t now = FSystem.Milliseconds();
-    if (!FPlay || (FEnterPending && FEnterAt > now)) return;
+    if (!FPlay || FEnterAt > now) return;  // one Enter at a time
     FEnterAt = now + kReadMs;
-    FEnterPending = true;
     FSystem.AddKey(FEnterAt, VK_RETURN);
 }
 

@@ -78,6 +78,5 @@ private:
     bool FStoryEnded = false;
     std::string FEnd;       // why the storyboard ended early
     uint32_t FEnterAt = 0;  // when the player's last Enter is due
-    bool FEnterPending = false;
     int FErrorsWithoutPage = 0;
 };
