@@ -203,7 +203,7 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string
         image = info.Compression == BI_BITFIELDS ? DecodeBitFields(data, info)
                                                  : media::DecodeBmp(data, size);
     } catch (const std::runtime_error& error) {
-        throw EInvalidGraphic("Cannot read the picture \"" + Cp932ToUtf8(nameForErrors) +
+        throw EInvalidGraphic("Cannot read the picture \"" + ShownName(nameForErrors) +
                               "\": " + error.what());
     }
     TPixelFormat format = pf24bit;

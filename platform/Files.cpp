@@ -40,6 +40,10 @@ std::string NativePath(const std::string& sjisName) {
     return utf8;
 }
 
+std::string ShownName(const std::string& sjisName) {
+    return Cp932ToUtf8(SjisReplaceAll(sjisName, "\\", "/"));
+}
+
 bool FileExists(const std::string& path) {
     struct stat info;
     return Stat(path, info) && S_ISREG(info.st_mode);
@@ -103,7 +107,7 @@ std::vector<uint8_t> ReadPictureFile(const std::string& sjisName, size_t maxByte
     try {
         return ReadFileBytes(NativePath(sjisName), maxBytes);
     } catch (const EFOpenError& error) {
-        throw EFOpenError("Cannot open the picture file \"" + Cp932ToUtf8(sjisName) +
+        throw EFOpenError("Cannot open the picture file \"" + ShownName(sjisName) +
                           "\": " + error.Reason());
     }
 }

@@ -106,7 +106,7 @@ void TJPEGImage::LoadFromMemory(const uint8_t* data, size_t size,
     const bool ok = size > 0 && Decode(d, data, size);
     jpeg_destroy_decompress(&d.Info);
     if (!ok)
-        throw EInvalidGraphic("Cannot read the JPEG picture \"" + Cp932ToUtf8(nameForErrors) +
+        throw EInvalidGraphic("Cannot read the JPEG picture \"" + ShownName(nameForErrors) +
                               "\": " + (size > 0 ? d.Errors.Message : "the file is empty"));
     FWidth = d.Width;
     FHeight = d.Height;

@@ -17,6 +17,10 @@
 // into any folder: opening what the story names is the point.
 std::string NativePath(const std::string& sjisName);
 
+// A data path as messages show it: "/" between folders, in UTF-8 ("dat\back.bmp" is shown as
+// "dat/back.bmp").
+std::string ShownName(const std::string& sjisName);
+
 // True when path names an existing regular file. Only for messages and choices of name:
 // what is read is checked again when it is opened (TInputFile).
 bool FileExists(const std::string& path);

@@ -234,7 +234,7 @@ TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
          [&](const fs::path& dat) { fifo(dat / "x.bmp"); },
          0,
          {R"~("lines":["first page"])~",
-          R"~("message":"Cannot open the picture file \"dat\\x.bmp\": not a regular file")~",
+          R"~("message":"Cannot open the picture file \"dat/x.bmp\": not a regular file")~",
           R"~("lines":["second page"])~"}},
         {"a line of 10 MB",
          "// a story\n" + longLine + "\nnext\n\n#end\n// end\n",
@@ -250,7 +250,7 @@ TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
          std::string("// a story\nfirst page\n\n#chara a\0b\nsecond page\n\n#end\n// end\n", 58),
          nullptr,
          0,
-         {R"~(Cannot open the picture file \"dat\\a\\0b.bmp\": file not found (a file name cannot hold a NUL byte))~",
+         {R"~(Cannot open the picture file \"dat/a\\0b.bmp\": file not found (a file name cannot hold a NUL byte))~",
           R"~("lines":["second page"])~"}},
     };
     for (const TCase& c : cases) {

@@ -104,7 +104,7 @@ TEST(Files, OnlyRegularFilesAreOpened) {
     }
     EXPECT_EQ(
         MessageOf<EFOpenError>([&] { ReadPictureFile(std::string("dat\\x\0.bmp", 10), 100); }),
-        "Cannot open the picture file \"dat\\x\\0.bmp\": file not found (a file name cannot "
+        "Cannot open the picture file \"dat/x\\0.bmp\": file not found (a file name cannot "
         "hold a NUL byte)");
 }
 
@@ -161,6 +161,12 @@ TEST(Files, NativePathTurnsDataNamesIntoPathsToOpen) {
     for (const Case& c : cases) EXPECT_EQ(NativePath(c.sjisName), c.expected);
     EXPECT_TRUE(FileExists(NativePath(root + hyouSjis + ".bmp")));
     EXPECT_TRUE(FileExists(NativePath(root + hyouSjis + "2.bmp")));
+}
+
+// Messages show the story's names with "/" and in UTF-8, whether or not the file exists.
+TEST(Files, ShownNameUsesSlashesAndUtf8) {
+    EXPECT_EQ(ShownName("dat\\back.bmp"), "dat/back.bmp");
+    EXPECT_EQ(ShownName("dat\\\x95\x5C.bmp"), "dat/表.bmp");  // the '\' inside 表 stays
 }
 
 }  // namespace
