@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game on the bundled story in dat/.
+# Installs what playing needs when it is missing, builds the game alone (no tests, no
+# benchmarks) and starts it on the bundled story in dat/. Arguments go to the game:
+#   scripts/play.sh [--scale N] [--fullscreen] [DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh release
-exec build/release/zanbolo
+scripts/build.sh play
+exec build/play/zanbolo "$@"
