@@ -1,9 +1,177 @@
-// Zanbolo: the program's main module.
+// Zanbolo: the program's main module. It reads the command line, finds the story and makes
+// the story's folder the current directory (the game names every file "dat\..." from there),
+// then runs the game on the SDL backends.
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
 #include "GameMain.h"
 #include "SdlBackend.h"
 
-int main() {
-    UseSdlBackends();
+#ifndef ZANBOLO_VERSION
+#define ZANBOLO_VERSION "unknown"
+#endif
+// The installed story's folder, relative to the folder the program is installed in.
+#ifndef ZANBOLO_STORY_FROM_PROGRAM
+#define ZANBOLO_STORY_FROM_PROGRAM "../share/games/zanbolo"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "Usage: zanbolo [--scale N] [--fullscreen] [DIR]\n";
+constexpr const char* kHelp =
+    "Plays the story in DIR/dat: DIR/dat/story.txt and the pictures, sounds and tunes it\n"
+    "names. Without DIR, the story in ./dat when the current folder has one, else the story\n"
+    "installed with the game.\n"
+    "\n"
+    "  --scale N      show each pixel of the game's 500 x 400 picture as an N x N block,\n"
+    "                 N from 1 to 8 (by default the largest that fits the screen)\n"
+    "  --fullscreen   start on the whole screen (F11 switches)\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Enter turns the page; in a battle Left is rock, Down scissors, Right paper.\n"
+    "Close the window to quit. Messages go to standard error.\n";
+
+struct TCommandLine {
+    TSdlDisplayOptions Display;
+    std::string Folder;  // empty: not given
+    bool Help = false;
+    bool Version = false;
+};
+
+// A usage error: the message, and the status 2 every wrong command line ends with.
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "zanbolo: %s\n%sTry 'zanbolo --help' for more.\n", message.c_str(),
+                 kUsage);
+    return 2;
+}
+
+// Reads the command line into line; 0, or the status to end with after a usage error.
+int ParseCommandLine(int argc, char** argv, TCommandLine& line) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--") {
+                optionsEnded = true;
+            } else if (arg == "--help" || arg == "-h") {
+                line.Help = true;
+            } else if (arg == "--version") {
+                line.Version = true;
+            } else if (arg == "--fullscreen") {
+                line.Display.Fullscreen = true;
+            } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
+                std::string value;
+                if (arg == "--scale") {
+                    if (i + 1 >= argc) return UsageError("--scale needs a value, a whole number from 1 to " + std::to_string(kMaxSdlScale));
+                    value = argv[++i];
+                } else {
+                    value = arg.substr(8);
+                }
+                if (!ParseSdlScale(value, line.Display.Scale))
+                    return UsageError("--scale " + value + ": the scale is a whole number from 1 to " +
+                                      std::to_string(kMaxSdlScale));
+            } else {
+                return UsageError("unknown option " + arg);
+            }
+        } else if (line.Folder.empty()) {
+            line.Folder = arg;
+            if (line.Folder.empty()) return UsageError("the story folder is an empty name");
+        } else {
+            return UsageError("one story folder only: " + line.Folder + " and " + arg);
+        }
+    }
+    return 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string CurrentFolder() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
+// The folder the installed story lies in, found from where the program itself is, so that an
+// installed tree still works after it has been moved; empty when the program cannot be found.
+std::string InstalledStoryFolder(const char* argv0) {
+    char buffer[PATH_MAX];
+    std::string program;
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) {
+        program.assign(buffer, size_t(length));
+    } else if (std::strchr(argv0, '/')) {
+        program = argv0;
+    } else {
+        return {};
+    }
+    return (std::filesystem::path(program).parent_path() / ZANBOLO_STORY_FROM_PROGRAM)
+        .lexically_normal()
+        .string();
+}
+
+// Reports why the game cannot start, on standard error and, when a display is there, in a
+// message box; the status is 1.
+int StartError(const TCommandLine& line, const std::string& message) {
+    std::fprintf(stderr, "zanbolo: %s\n", message.c_str());
+    CreateSdlSystem(line.Display)->ShowMessageBox("Zanbolo", message);
+    return 1;
+}
+
+// Makes the story's folder the current directory. 0, or the status to end with.
+int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
+    std::string folder = line.Folder;
+    if (folder.empty()) {
+        // The game's own rule first: a dat folder where it is started holds its data.
+        if (IsDirectory("dat")) return 0;
+        folder = InstalledStoryFolder(argv0);
+        if (folder.empty() || !IsFile(folder + "/dat/story.txt")) {
+            std::string looked = "  " + CurrentFolder() + "/dat (the current folder's)\n";
+            if (!folder.empty()) looked += "  " + folder + "/dat (the installed story)\n";
+            return StartError(line, "No story to play. Looked for dat/story.txt in:\n" + looked +
+                                        "Start the game in a folder that holds dat/story.txt, "
+                                        "or name that folder:\n  zanbolo DIR");
+        }
+    } else if (!IsFile(folder + "/dat/story.txt")) {
+        const std::string shown = folder.back() == '/' ? folder : folder + "/";
+        return StartError(line, shown + "dat/story.txt: there is no story there (a story folder "
+                                        "holds dat/story.txt and the files it names)");
+    }
+    if (chdir(folder.c_str()) != 0)
+        return StartError(line, folder + ": cannot enter the folder: " + std::strerror(errno));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallQuitSignals();  // before SDL sets up its own
+    TCommandLine line;
+    if (const int status = ParseCommandLine(argc, argv, line)) return status;
+    if (line.Help) {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
+    if (line.Version) {
+        std::printf("zanbolo %s\n", ZANBOLO_VERSION);
+        return 0;
+    }
+    if (const int status = EnterStoryFolder(line, argv[0])) return status;
+    UseSdlBackends(line.Display);
     const int status = RunGame();
     SetBackends(nullptr, nullptr);
     return status;

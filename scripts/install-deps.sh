@@ -14,6 +14,7 @@ test_packages=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick xfonts-base openbox
   python3 python3-pil fonts-symbola sox
+  desktop-file-utils appstream groff-base lintian
 )
 
 wanted=("${play_packages[@]}")

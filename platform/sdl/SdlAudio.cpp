@@ -98,6 +98,21 @@ void UseOneOpenMpThread() {
     }
 }
 
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound device ALSA prints its own lines on standard error (eight of them on a
+// machine with no sound card) before SDL reports the failure, which the game then says in one
+// line. SDL loads ALSA when its sound starts; loaded here first, and kept loaded, the library
+// is told to keep its messages to itself.
+void SilenceAlsaMessages() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using TSetHandler = int (*)(THandler);
+    if (auto setHandler = reinterpret_cast<TSetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(IgnoreAlsaMessage);
+}
+
 // Everything the worker thread, the audio callbacks and the game's thread share. It lives as
 // long as its last user: a worker stuck behind a hung callback keeps it.
 class TSound {
@@ -222,6 +237,7 @@ private:
 
     void Open() {
         UseOneOpenMpThread();
+        SilenceAlsaMessages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "zanbolo: no sound (%s); the game plays silently\n", SDL_GetError());
             return;

@@ -1,8 +1,10 @@
 // The real backends: an SDL2 window and SDL_mixer sound. No SDL type appears here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Backend.h"
 
@@ -20,6 +22,14 @@ bool ParseSdlScale(const std::string& text, int& scale);  // SdlFrame.cpp
 
 std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& options = {});  // SdlSystem.cpp
 std::unique_ptr<TAudioBackend> CreateSdlAudio();  // SdlAudio.cpp
+
+// The game's icon at size x size pixels: rows of red, green, blue, alpha bytes (SdlIcon.cpp).
+// The window shows it; the build writes it out as the desktop's icons.
+std::vector<uint8_t> DrawZanboloIcon(int size);
+
+// From this call on, SIGTERM and SIGINT end the game as a close of its window does, also while
+// a message box is up (SdlSignals.cpp). Called first thing in main, before SDL starts.
+void InstallQuitSignals();
 
 // Makes the SDL backends the active ones.
 inline void UseSdlBackends(const TSdlDisplayOptions& options = {}) {

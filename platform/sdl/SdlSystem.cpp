@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "SdlBackend.h"
 #include "SdlFrame.h"
+#include "SdlSignals.h"
 #include "SdlTestHooks.h"
 
 namespace {
@@ -63,27 +64,15 @@ uint16_t ControlCharacterOf(uint16_t key) {
     }
 }
 
-// The window's icon, drawn here: a white "Z" on the play page's dark grey, with a rim in
-// the colour of the hit-point bars.
+// The window's icon (SdlIcon.cpp).
 SDL_Surface* CreateIcon() {
     constexpr int kSize = 32;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
     if (!icon) return nullptr;
-    for (int y = 0; y < kSize; ++y) {
-        auto* row =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
-        for (int x = 0; x < kSize; ++x) {
-            const bool rim = x < 2 || y < 2 || x >= kSize - 2 || y >= kSize - 2;
-            const bool bar = (y >= 6 && y < 10) || (y >= 22 && y < 26);
-            const int diagonal = 25 - (y - 10) * 18 / 12;  // from top right to bottom left
-            const bool stroke = y >= 10 && y < 22 && x >= diagonal - 2 && x < diagonal + 2;
-            const bool letter = x >= 7 && x < 25 && (bar || stroke);
-            uint8_t r = 68, g = 68, b = 68;
-            if (rim) r = 192, g = 96, b = 96;
-            if (letter) r = g = b = 255;
-            row[x] = SDL_MapRGBA(icon->format, r, g, b, 255);
-        }
-    }
+    const std::vector<uint8_t> rgba = DrawZanboloIcon(kSize);
+    for (int y = 0; y < kSize; ++y)
+        std::memcpy(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch, &rgba[y * kSize * 4],
+                    kSize * 4);
     return icon;
 }
 
@@ -137,6 +126,7 @@ public:
     }
 
     bool PollEvent(TBackendEvent& event) override {
+        if (TakeQuitSignal()) Push(TBackendEvent::Kind::Close, 0, false, false);
         SDL_Event e;
         while (FPending.empty() && FVideo && SDL_PollEvent(&e)) Translate(e);
         if (FPending.empty()) PushRepeats();
@@ -159,7 +149,7 @@ public:
         // SDL waits in whole milliseconds; the last fraction is slept, so the wait ends
         // just as the counter reaches its goal rather than up to a millisecond later.
         const uint64_t deadline = forever ? UINT64_MAX : (Microseconds() / 1000 + timeoutMs) * 1000;
-        while (FPending.empty()) {
+        while (FPending.empty() && !QuitSignalled()) {
             const uint64_t now = Microseconds();
             PushRepeats();
             if (!FPending.empty() || now >= deadline) return;
@@ -182,27 +172,7 @@ public:
 
     bool CreateWindow(const std::string& titleUtf8, int clientWidth, int clientHeight) override {
         if (!FVideo) {
-            // The window's pixels go straight to the X server (shared memory, changed rows
-            // only) rather than through an OpenGL texture: no GL library to load and no
-            // whole-window upload for a few changed rows. SDL_FRAMEBUFFER_ACCELERATION in
-            // the environment still decides.
-            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                std::fprintf(stderr, "zanbolo: cannot open a display: %s\n", SDL_GetError());
-                return false;
-            }
-            FVideo = true;
-            // SDL falls back on a driver that draws nowhere when no display can be reached;
-            // a window nobody can see or close is no window. Asked for by name, it is fine.
-            const char* driver = SDL_GetCurrentVideoDriver();
-            if (driver &&
-                (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-                !SDL_getenv("SDL_VIDEODRIVER")) {
-                std::fprintf(stderr, "zanbolo: cannot open a display (is DISPLAY set?)\n");
-                SDL_QuitSubSystem(SDL_INIT_VIDEO);
-                FVideo = false;
-                return false;
-            }
+            if (!OpenVideo(true)) return false;
             // Gamepads plugged in now arrive as events too. Without them the keyboard and
             // the mouse still play.
             FPadsOpen = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -321,16 +291,52 @@ public:
     }
 
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
-        // Without a display the line on standard error is all there is.
-        if (!FVideo) return;
+        // Without a display the line on standard error is all there is; once the game has been
+        // told to quit, no box waits for a button.
+        if (QuitSignalled() || (!FVideo && !OpenVideo(false))) return;
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8.c_str(), textUtf8.c_str(),
-                                     FShown ? FWindow : nullptr) != 0)
+                                     FShown ? FWindow : nullptr) != 0 &&
+            !QuitSignalled())
             std::fprintf(stderr, "zanbolo: (no message box: %s)\n", SDL_GetError());
     }
 
     SDL_Window* Window() const { return FWindow; }
 
 private:
+    // Starts SDL's video; false (with a line on standard error when report is set) when no
+    // display can be opened.
+    bool OpenVideo(bool report) {
+        // The window's pixels go straight to the X server (shared memory, changed rows
+        // only) rather than through an OpenGL texture: no GL library to load and no
+        // whole-window upload for a few changed rows. SDL_FRAMEBUFFER_ACCELERATION in
+        // the environment still decides.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        // Without either variable no display can be reached, and asking SDL would only add
+        // the display libraries' own complaints on standard error.
+        if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+            if (report)
+                std::fprintf(stderr, "zanbolo: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+            return false;
+        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (report) std::fprintf(stderr, "zanbolo: cannot open a display: %s\n", SDL_GetError());
+            return false;
+        }
+        FVideo = true;
+        // SDL falls back on a driver that draws nowhere when no display can be reached;
+        // a window nobody can see or close is no window. Asked for by name, it is fine.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !SDL_getenv("SDL_VIDEODRIVER")) {
+            if (report) std::fprintf(stderr, "zanbolo: cannot open a display (is DISPLAY set?)\n");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            FVideo = false;
+            return false;
+        }
+        return true;
+    }
+
     bool Fullscreen() const {
         return FWindow && (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     }

@@ -1,0 +1,101 @@
+// SIGTERM and SIGINT end the game as closing its window does, at any moment, also while a
+// message box is up.
+//
+// SDL's own handlers only note a quit for the next event poll, and nobody polls while a box
+// waits for its button. SDL shows a box in a child process (a fork that draws it, or zenity),
+// which inherits the handlers: killing only the game would leave the box behind, holding the
+// game's standard error. The handler here is installed before SDL starts (SDL leaves a
+// handler that is already set alone). It ends the main thread's child processes, so the box
+// call returns, and makes the next event poll report a close.
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "SdlBackend.h"
+#include "SdlSignals.h"
+
+namespace {
+
+volatile sig_atomic_t gQuitSignal = 0;
+volatile sig_atomic_t gQuitTaken = 0;
+pid_t gGamePid = 0;  // also the main thread's id
+
+// Writes the decimal digits of value at out; returns the end.
+char* AppendNumber(char* out, long value) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+// Sends SIGTERM to every child of the main thread; only calls that are safe in a handler.
+void EndBoxProcesses() {
+    char path[64] = "/proc/";
+    char* end = AppendNumber(path + 6, gGamePid);
+    const char middle[] = "/task/";
+    for (const char* c = middle; *c; ++c) *end++ = *c;
+    end = AppendNumber(end, gGamePid);
+    const char last[] = "/children";
+    for (const char* c = last; *c; ++c) *end++ = *c;
+    *end = '\0';
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return;
+    char text[4096];
+    const ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    long pid = 0;
+    for (ssize_t i = 0; i <= got; ++i) {
+        if (i < got && text[i] >= '0' && text[i] <= '9') {
+            pid = pid * 10 + (text[i] - '0');
+        } else {
+            if (pid > 0) kill(pid_t(pid), SIGTERM);
+            pid = 0;
+        }
+    }
+}
+
+void OnQuitSignal(int sig) {
+    // In a box's child process (forked, not yet or never replaced by another program) the
+    // signal ends that process alone.
+    if (getpid() != gGamePid) _exit(1);
+    const int savedErrno = errno;
+    gQuitSignal = sig;
+    EndBoxProcesses();
+    // A signal taken by another thread (a sound library's own) would leave the main thread
+    // asleep in its event wait; handed on, it interrupts that wait.
+    if (pid_t(syscall(SYS_gettid)) != gGamePid) syscall(SYS_tgkill, gGamePid, gGamePid, sig);
+    errno = savedErrno;
+}
+
+// A box asked for after the signal never shows: its process ends as it starts.
+void InChildAfterFork() {
+    if (gQuitSignal) _exit(1);
+}
+
+}  // namespace
+
+void InstallQuitSignals() {
+    gGamePid = getpid();
+    struct sigaction action = {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // file reads and writes go on undisturbed
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    pthread_atfork(nullptr, nullptr, InChildAfterFork);
+}
+
+bool QuitSignalled() { return gQuitSignal != 0; }
+
+bool TakeQuitSignal() {
+    if (!gQuitSignal || gQuitTaken) return false;
+    gQuitTaken = 1;
+    return true;
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The installed game: `cmake --install` into a temporary DESTDIR puts the game, the tools, the
+# story, the desktop entry, icons, metainfo and manual pages in place, each clean under its
+# validator. Started from a folder without dat/, the installed game plays the installed story;
+# `zanbolo DIR` plays the story in DIR whatever the current folder holds; with no story at
+# all it names the folders it looked in; the command line's help, version and usage errors;
+# SIGTERM ends the game while a message box is up, box and all.
+#   tests/e2e/install.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/xvfb.sh"
+out="$build/e2e-install"
+rm -rf "$out" && mkdir -p "$out/empty"
+export SDL_AUDIODRIVER=dummy
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# ---- The installed files, under a prefix of its own; the tree is then used from DESTDIR,
+# which is what moving an installed tree does.
+prefix=/opt/zanbolo-test
+DESTDIR="$out/root" cmake --install "$build" --prefix "$prefix" >/dev/null
+root="$out/root$prefix"
+game="$root/games/zanbolo"
+for file in games/zanbolo bin/mivo-lint bin/mivo-scramble bin/mivo-pages bin/zanbolo-replay \
+    share/games/zanbolo/dat/story.txt share/games/zanbolo/dat/back.bmp \
+    share/applications/zanbolo.desktop share/metainfo/io.github.zanbolo.Zanbolo.metainfo.xml \
+    share/man/man6/zanbolo.6.gz share/man/man1/mivo-lint.1.gz share/man/man1/mivo-pages.1.gz \
+    share/man/man1/mivo-scramble.1.gz share/man/man1/zanbolo-replay.1.gz \
+    share/doc/zanbolo/copyright share/doc/zanbolo/changelog.gz; do
+  [ -f "$root/$file" ] || fail "not installed: $file"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$root/share/icons/hicolor/${size}x${size}/apps/zanbolo.png"
+  [ "$(identify -format '%wx%h %[channels]' "$icon" 2>&1)" = "${size}x${size} srgba" ] ||
+    fail "icon $size: $(identify "$icon" 2>&1)"
+done
+cmp -s "$source_dir/dat/story.txt" "$root/share/games/zanbolo/dat/story.txt" || fail "the story differs"
+grep -qx "Exec=$prefix/games/zanbolo" "$root/share/applications/zanbolo.desktop" ||
+  fail "the desktop entry does not start $prefix/games/zanbolo"
+echo "installed files in place"
+
+desktop-file-validate "$root/share/applications/zanbolo.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/share/metainfo/io.github.zanbolo.Zanbolo.metainfo.xml" \
+  >"$out/appstream.txt" 2>&1 || fail "appstreamcli: $(cat "$out/appstream.txt")"
+for page in "$root"/share/man/man*/*.gz; do
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+echo "desktop entry, metainfo and manual pages validate"
+
+# ---- The command line.
+run() {  # run STATUS_FILE ARGS...: the game from the empty folder, no display
+  local name=$1
+  shift
+  local status=0
+  (cd "$out/empty" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" "$@") \
+    >"$out/$name.stdout" 2>"$out/$name.stderr" || status=$?
+  echo "$status"
+}
+[ "$(run help --help)" = 0 ] && grep -q '^Usage: zanbolo \[--scale N\] \[--fullscreen\] \[DIR\]' "$out/help.stdout" ||
+  fail "--help: $(cat "$out/help.stdout" "$out/help.stderr")"
+[ "$(run version --version)" = 0 ] && [ "$(cat "$out/version.stdout")" = "zanbolo $(sed -n 's/^project(zanbolo VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
+  fail "--version: $(cat "$out/version.stdout")"
+for usage in "--frobnicate:--frobnicate" "--scale:--scale" "--scale 0:--scale 0" "--scale 2x:--scale 2x" \
+    "a b:a and b"; do
+  args=${usage%%:*}
+  named=${usage#*:}
+  # shellcheck disable=SC2086
+  status=$(run usage $args)
+  [ "$status" = 2 ] || fail "'$args' gave status $status, not 2"
+  grep -qF -- "$named" "$out/usage.stderr" || fail "'$args' is not named: $(cat "$out/usage.stderr")"
+  [ ! -s "$out/usage.stdout" ] || fail "'$args' wrote on standard output"
+done
+echo "help, version and usage errors"
+
+status=$(run nodir "$out/empty")
+[ "$status" = 1 ] && grep -qF "$out/empty/dat/story.txt" "$out/nodir.stderr" ||
+  fail "a folder without a story: status $status, $(cat "$out/nodir.stderr")"
+
+# No story anywhere: the installed tree without its story, started from the empty folder.
+cp -a "$out/root" "$out/nostory" && rm -rf "$out/nostory$prefix/share/games/zanbolo"
+status=0
+(cd "$out/empty" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$out/nostory$prefix/games/zanbolo") \
+  >/dev/null 2>"$out/nostory.stderr" || status=$?
+[ "$status" = 1 ] || fail "no story: status $status"
+for looked in "$out/empty/dat" "$out/nostory$prefix/share/games/zanbolo/dat" "zanbolo DIR"; do
+  grep -qF "$looked" "$out/nostory.stderr" || fail "the message lacks '$looked': $(cat "$out/nostory.stderr")"
+done
+echo "no story: status 1, $(head -1 "$out/nostory.stderr")"
+
+# ---- The game in a window. The client area must show exactly the frame the headless game
+# composes for the same story.
+start_xvfb 1024x768x24
+client_shot() {  # client_shot WINDOW FILE
+  local geometry x y w h
+  geometry=$(xwininfo -id "$1")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+  w=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
+  h=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
+  import -window root -crop "${w}x${h}+$x+$y" +repage "$2"
+}
+expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, compares, closes
+  local story=$1 name=$2
+  shift 2
+  (cd "$story" && "$root/bin/zanbolo-replay" --until 1000 --frames "$out/$name-replay" --frame-at 500) >/dev/null
+  "$game" --scale 1 "$@" >"$out/$name.stdout" 2>"$out/$name.stderr" &
+  APP_PID=$!
+  local window differing status=0
+  window=$(wait_for_window Zanbolo) || fail "$name: no window appeared: $(cat "$out/$name.stderr")"
+  sleep 0.5
+  client_shot "$window" "$out/$name.png"
+  differing=$(compare -metric AE "$out/$name.png" "$out/$name-replay/frame-0000500.png" null: 2>&1 || true)
+  [ "$differing" = 0 ] || fail "$name: the window does not show the story's first page ($differing pixels differ)"
+  close_window "$window"
+  wait_for_exit "$APP_PID" 10 || status=$?
+  [ "$status" = 0 ] || fail "$name: status $status after the close: $(cat "$out/$name.stderr")"
+  APP_PID=
+  [ ! -s "$out/$name.stderr" ] || fail "$name: the game complained: $(cat "$out/$name.stderr")"
+  echo "$name: the first page, closed cleanly"
+}
+(cd "$out/empty" && expect_first_page "$root/share/games/zanbolo" installed)
+
+# A story folder of its own, named on the command line, wins over the dat/ of the current
+# folder (the source folder's); its first page differs from the bundled story's.
+mkdir -p "$out/mine"
+cp -r "$source_dir/dat" "$out/mine/dat"
+printf '#chara\r\n\x82\xa0\x82\xa2\x82\xa4\r\n\r\n#end\r\n// end\r\n' >"$out/mine/dat/story.txt"
+(cd "$source_dir" && expect_first_page "$out/mine" folder "$out/mine")
+
+# ---- SIGTERM while a message box is up: the second page names a picture that is not there.
+printf '\x82\xa0\r\n\r\n#chara nobody\r\n\x82\xa2\r\n\r\n#end\r\n// end\r\n' >"$out/mine/dat/story.txt"
+"$game" --scale 1 "$out/mine" >/dev/null 2>"$out/signal.stderr" &
+APP_PID=$!
+window=$(wait_for_window Zanbolo) || fail "signal: no window appeared"
+xdotool key --window "$window" Return
+for _ in $(seq 50); do
+  grep -q 'nobody' "$out/signal.stderr" && break
+  sleep 0.1
+done
+sleep 0.5
+box_pids=$(pgrep -P "$APP_PID" || true)
+[ -n "$box_pids" ] || fail "signal: no message box process: $(cat "$out/signal.stderr")"
+kill -TERM "$APP_PID"
+status=0
+wait_for_exit "$APP_PID" 10 || status=$?
+[ "$status" = 0 ] || fail "signal: status $status after SIGTERM with a box up"
+APP_PID=
+for pid in $box_pids; do
+  ! kill -0 "$pid" 2>/dev/null || fail "signal: the box's process $pid is still there"
+done
+grep -qF '"dat/nobody.bmp"' "$out/signal.stderr" || fail "signal: $(cat "$out/signal.stderr")"
+echo "SIGTERM with a box up: status 0, box gone"
+echo "PASS"
