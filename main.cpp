@@ -70,13 +70,16 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& line) {
             } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
                 std::string value;
                 if (arg == "--scale") {
-                    if (i + 1 >= argc) return UsageError("--scale needs a value, a whole number from 1 to " + std::to_string(kMaxSdlScale));
+                    if (i + 1 >= argc)
+                        return UsageError("--scale needs a value, a whole number from 1 to " +
+                                          std::to_string(kMaxSdlScale));
                     value = argv[++i];
                 } else {
                     value = arg.substr(8);
                 }
                 if (!ParseSdlScale(value, line.Display.Scale))
-                    return UsageError("--scale " + value + ": the scale is a whole number from 1 to " +
+                    return UsageError("--scale " + value +
+                                      ": the scale is a whole number from 1 to " +
                                       std::to_string(kMaxSdlScale));
             } else {
                 return UsageError("unknown option " + arg);
@@ -148,8 +151,9 @@ int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
         }
     } else if (!IsFile(folder + "/dat/story.txt")) {
         const std::string shown = folder.back() == '/' ? folder : folder + "/";
-        return StartError(line, shown + "dat/story.txt: there is no story there (a story folder "
-                                        "holds dat/story.txt and the files it names)");
+        return StartError(line, shown +
+                                    "dat/story.txt: there is no story there (a story folder "
+                                    "holds dat/story.txt and the files it names)");
     }
     if (chdir(folder.c_str()) != 0)
         return StartError(line, folder + ": cannot enter the folder: " + std::strerror(errno));

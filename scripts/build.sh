@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 flavour=${1:-release}
 jobs=$(nproc)
 case "$flavour" in
-  play)    cmake -S . -B build/play -DCMAKE_BUILD_TYPE=Release -DZANBOLO_TESTS=OFF -DZANBOLO_BENCH=OFF \
+  play)    cmake -S . -B build/play --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DZANBOLO_TESTS=OFF -DZANBOLO_BENCH=OFF \
              -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON ;;
   release) cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ;;
   asan)    cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANBOLO_SANITIZE=ON -DZANBOLO_BENCH=OFF ;;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite, one step after another:
-#   1. the Release build (-O3) and every ctest test in it: the unit tests (GoogleTest), the
+#   1. the play build (what scripts/play.sh builds), which must not need GoogleTest or
+#      Google Benchmark;
+#   2. the Release build (-O3) and every ctest test in it: the unit tests (GoogleTest), the
 #      replay tests, the layer checks and the end-to-end scripts (each starts its own Xvfb);
-#   2. the idle cost of the real program (a figure, not a test);
-#   3. the benchmarks: ratios to a baseline of the same run, each against its aim where it
+#   3. the idle cost of the real program (a figure, not a test);
+#   4. the benchmarks: ratios to a baseline of the same run, each against its aim where it
 #      has one (the figures are reported, never judged: these machines are noisy);
-#   4. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
+#   5. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
 #      the end-to-end scripts;
-#   5. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
+#   6. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
 # The closing line counts test cases: GoogleTest's own count for each test program, one for
 # every other ctest test and for every fuzz target, as "test suite: N passed, F failed,
 # K skipped"; every skip is listed above it with its reason. A failing step ends the run
@@ -75,6 +77,10 @@ run_fuzz() {
   rm -f "$log"
 }
 
+# The play command's build: the game and its tools with the test libraries made unfindable.
+play_build() { scripts/build.sh play && passed=$((passed + 1)); }
+
+step "Play build, without the test libraries" play_build
 step "Release build" scripts/build.sh release
 step "Release tests" run_ctest build/release
 step "Idle cost of the real program" scripts/measure-idle.sh build/release

@@ -12,7 +12,7 @@ namespace {
 bool OnLetter(double x, double y) {
     if (x < 7 || x >= 25) return false;
     if ((y >= 6 && y < 10) || (y >= 22 && y < 26)) return true;  // the two bars
-    const double diagonal = 25 - (y - 10) * 1.5;  // from top right to bottom left
+    const double diagonal = 25 - (y - 10) * 1.5;                 // from top right to bottom left
     return y >= 10 && y < 22 && x >= diagonal - 2 && x < diagonal + 2;
 }
 

@@ -7,6 +7,8 @@
 // game's standard error. The handler here is installed before SDL starts (SDL leaves a
 // handler that is already set alone). It ends the main thread's child processes, so the box
 // call returns, and makes the next event poll report a close.
+#include "SdlSignals.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,7 +17,6 @@
 #include <unistd.h>
 
 #include "SdlBackend.h"
-#include "SdlSignals.h"
 
 namespace {
 

@@ -313,13 +313,16 @@ private:
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         // Without either variable no display can be reached, and asking SDL would only add
         // the display libraries' own complaints on standard error.
-        if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+            !SDL_getenv("SDL_VIDEODRIVER")) {
             if (report)
-                std::fprintf(stderr, "zanbolo: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+                std::fprintf(stderr, "zanbolo: cannot open a display: neither DISPLAY nor "
+                                     "WAYLAND_DISPLAY is set\n");
             return false;
         }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (report) std::fprintf(stderr, "zanbolo: cannot open a display: %s\n", SDL_GetError());
+            if (report)
+                std::fprintf(stderr, "zanbolo: cannot open a display: %s\n", SDL_GetError());
             return false;
         }
         FVideo = true;
