@@ -4,12 +4,13 @@
 #      Google Benchmark;
 #   2. the Release build (-O3) and every ctest test in it: the unit tests (GoogleTest), the
 #      replay tests, the layer checks and the end-to-end scripts (each starts its own Xvfb);
-#   3. the idle cost of the real program (a figure, not a test);
-#   4. the benchmarks: ratios to a baseline of the same run, each against its aim where it
+#   3. the Debian package (scripts/package.sh), which lintian must find no error in;
+#   4. the idle cost of the real program (a figure, not a test);
+#   5. the benchmarks: ratios to a baseline of the same run, each against its aim where it
 #      has one (the figures are reported, never judged: these machines are noisy);
-#   5. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
+#   6. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
 #      the end-to-end scripts;
-#   6. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
+#   7. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
 # The closing line counts test cases: GoogleTest's own count for each test program, one for
 # every other ctest test and for every fuzz target, as "test suite: N passed, F failed,
 # K skipped"; every skip is listed above it with its reason. A failing step ends the run
@@ -83,6 +84,7 @@ play_build() { scripts/build.sh play && passed=$((passed + 1)); }
 step "Play build, without the test libraries" play_build
 step "Release build" scripts/build.sh release
 step "Release tests" run_ctest build/release
+step "Debian package and lintian" scripts/package.sh
 step "Idle cost of the real program" scripts/measure-idle.sh build/release
 step "Benchmarks" run_benchmarks
 step "Sanitizer build" scripts/build.sh asan
