@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Files.h"
 #include "GameMain.h"
 #include "SdlBackend.h"
 
@@ -99,11 +100,6 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::string CurrentFolder() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? buffer : ".";
@@ -142,14 +138,14 @@ int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
         // The game's own rule first: a dat folder where it is started holds its data.
         if (IsDirectory("dat")) return 0;
         folder = InstalledStoryFolder(argv0);
-        if (folder.empty() || !IsFile(folder + "/dat/story.txt")) {
+        if (folder.empty() || !FileExists(folder + "/dat/story.txt")) {
             std::string looked = "  " + CurrentFolder() + "/dat (the current folder's)\n";
             if (!folder.empty()) looked += "  " + folder + "/dat (the installed story)\n";
             return StartError(line, "No story to play. Looked for dat/story.txt in:\n" + looked +
                                         "Start the game in a folder that holds dat/story.txt, "
                                         "or name that folder:\n  zanbolo DIR");
         }
-    } else if (!IsFile(folder + "/dat/story.txt")) {
+    } else if (!FileExists(folder + "/dat/story.txt")) {
         const std::string shown = folder.back() == '/' ? folder : folder + "/";
         return StartError(line, shown +
                                     "dat/story.txt: there is no story there (a story folder "

@@ -23,6 +23,6 @@ deb=$(basename "$deb")
 echo "built $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends
 if command -v lintian >/dev/null 2>&1; then
-  lintian --tag-display-limit 0 "$deb" || { echo "lintian found errors in $deb" >&2; exit 1; }
+  lintian --allow-root --tag-display-limit 0 "$deb" || { echo "lintian found errors in $deb" >&2; exit 1; }
   echo "lintian: no errors"
 fi

@@ -4,7 +4,7 @@
 # validator. Started from a folder without dat/, the installed game plays the installed story;
 # `zanbolo DIR` plays the story in DIR whatever the current folder holds; with no story at
 # all it names the folders it looked in; the command line's help, version and usage errors;
-# SIGTERM ends the game while a message box is up, box and all.
+# no sound device is one line; SIGTERM ends the game while a message box is up, box and all.
 #   tests/e2e/install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -77,6 +77,16 @@ echo "help, version and usage errors"
 status=$(run nodir "$out/empty")
 [ "$status" = 1 ] && grep -qF "$out/empty/dat/story.txt" "$out/nodir.stderr" ||
   fail "a folder without a story: status $status, $(cat "$out/nodir.stderr")"
+
+# No sound device (an ALSA device that does not exist) and no display: one line for each,
+# and none of the sound library's own.
+status=0
+(cd "$root/share/games/zanbolo" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=alsa \
+  AUDIODEV=zanbolo-no-such-device timeout 20 "$game") >/dev/null 2>"$out/nosound.stderr" || status=$?
+[ "$status" = 1 ] || fail "no sound, no display: status $status"
+[ "$(grep -c 'sound' "$out/nosound.stderr")" = 1 ] && ! grep -q '^ALSA' "$out/nosound.stderr" ||
+  fail "no sound: $(cat "$out/nosound.stderr")"
+echo "no sound device: $(grep sound "$out/nosound.stderr")"
 
 # No story anywhere: the installed tree without its story, started from the empty folder.
 cp -a "$out/root" "$out/nostory" && rm -rf "$out/nostory$prefix/share/games/zanbolo"
