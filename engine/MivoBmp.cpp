@@ -119,8 +119,8 @@ void TMivoBitmap::DrawTo(TMivoBitmap& destination, int x, int y) {
         const TRect box = FOpaqueKnown ? FOpaque : TRect{0, 0, width, height};
         if (box.IsEmpty()) return;
         BlitThroughMask(target, x + box.Left, y + box.Top, box.Right - box.Left,
-                        box.Bottom - box.Top, Canvas().Handle(), FMask->Canvas().Handle(),
-                        box.Left, box.Top);
+                        box.Bottom - box.Top, Canvas().Handle(), FMask->Canvas().Handle(), box.Left,
+                        box.Top);
     } else {
         BitBlt(target, x, y, width, height, Canvas().Handle(), 0, 0, SRCCOPY);
     }

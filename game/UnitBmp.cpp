@@ -64,7 +64,8 @@ void FillAround(TMivoBitmap& bitmap, TColor color, const TRect (&covered)[2]) {
         // The columns the band leaves open: at most three runs between two covered ones.
         std::vector<std::pair<int, int>> spans;
         for (const TRect& r : covered)
-            if (!r.IsEmpty() && r.Top <= top && bottom <= r.Bottom) spans.push_back({r.Left, r.Right});
+            if (!r.IsEmpty() && r.Top <= top && bottom <= r.Bottom)
+                spans.push_back({r.Left, r.Right});
         std::sort(spans.begin(), spans.end());
         int x = 0;
         for (const auto& [left, right] : spans) {

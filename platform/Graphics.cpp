@@ -396,9 +396,8 @@ WIDE_LOOPS void CombineBlock(uint8_t* dst, size_t dstStride, const uint8_t* src,
 }
 
 // The mask and the picture of one block together: (d AND m) OR s.
-WIDE_LOOPS void MaskBlock(uint8_t* dst, size_t dstStride, const uint8_t* src,
-                          const uint8_t* mask, size_t srcStride, size_t maskStride, size_t bytes,
-                          int rows) {
+WIDE_LOOPS void MaskBlock(uint8_t* dst, size_t dstStride, const uint8_t* src, const uint8_t* mask,
+                          size_t srcStride, size_t maskStride, size_t bytes, int rows) {
     for (int row = 0; row < rows; ++row, dst += dstStride, src += srcStride, mask += maskStride) {
         uint8_t* __restrict d = dst;
         const uint8_t* __restrict s = src;

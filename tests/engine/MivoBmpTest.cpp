@@ -184,7 +184,8 @@ TEST_F(MivoBmp, AKeyedPictureChangedSinceItsMaskDrawsAsTheMaskAndThenItself) {
             for (TMivoBitmap* frame : {&drawn, &reference}) {
                 frame->MakeBlank(5, 5);
                 for (int y = 0; y < 5; ++y)
-                    for (int x = 0; x < 5; ++x) frame->Pixels[y][x] = TPixel{uint8_t(40 * x), 77, uint8_t(50 * y)};
+                    for (int x = 0; x < 5; ++x)
+                        frame->Pixels[y][x] = TPixel{uint8_t(40 * x), 77, uint8_t(50 * y)};
             }
             picture.DrawTo(drawn, at, at);
             TMivoBitmap& mask = const_cast<TMivoBitmap&>(*picture.MaskBitmap());
@@ -194,7 +195,8 @@ TEST_F(MivoBmp, AKeyedPictureChangedSinceItsMaskDrawsAsTheMaskAndThenItself) {
                    picture.Canvas().Handle(), 0, 0, SRCPAINT);
             for (int y = 0; y < 5; ++y)
                 for (int x = 0; x < 5; ++x)
-                    ASSERT_EQ(At(drawn, x, y), At(reference, x, y)) << c.What << " at " << at << ": " << x << "," << y;
+                    ASSERT_EQ(At(drawn, x, y), At(reference, x, y))
+                        << c.What << " at " << at << ": " << x << "," << y;
         }
     }
 }

@@ -177,15 +177,15 @@ TEST(Graphics, BlitThroughMaskIsTheMaskAndThenThePicture) {
                     ground(onePass);
                     BitBlt(twoPasses.Canvas().Handle(), x, -1, width, 4, mask.Canvas().Handle(),
                            sourceX, 0, SRCAND);
-                    BitBlt(twoPasses.Canvas().Handle(), x, -1, width, 4,
-                           picture.Canvas().Handle(), sourceX, 0, SRCPAINT);
+                    BitBlt(twoPasses.Canvas().Handle(), x, -1, width, 4, picture.Canvas().Handle(),
+                           sourceX, 0, SRCPAINT);
                     EXPECT_TRUE(BlitThroughMask(onePass.Canvas().Handle(), x, -1, width, 4,
                                                 picture.Canvas().Handle(), mask.Canvas().Handle(),
                                                 sourceX, 0));
                     for (int y = 0; y < 5; ++y)
                         ASSERT_EQ(0, std::memcmp(onePass.ScanLine(y), twoPasses.ScanLine(y), 180))
-                            << "mask " << maskWidth << " width " << width << " at " << x
-                            << " from " << sourceX << ", row " << y;
+                            << "mask " << maskWidth << " width " << width << " at " << x << " from "
+                            << sourceX << ", row " << y;
                 }
     }
     // Onto the picture itself it still reads the block before writing it.
@@ -196,7 +196,8 @@ TEST(Graphics, BlitThroughMaskIsTheMaskAndThenThePicture) {
     BitBlt(copy.Canvas().Handle(), 1, 1, 70, 4, copy.Canvas().Handle(), 0, 0, SRCPAINT);
     BlitThroughMask(picture.Canvas().Handle(), 1, 1, 70, 4, picture.Canvas().Handle(),
                     mask.Canvas().Handle(), 0, 0);
-    for (int y = 0; y < 4; ++y) EXPECT_EQ(0, std::memcmp(picture.ScanLine(y), copy.ScanLine(y), 210));
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(0, std::memcmp(picture.ScanLine(y), copy.ScanLine(y), 210));
     TCanvas nowhere;
     EXPECT_FALSE(BlitThroughMask(&nowhere, 0, 0, 1, 1, picture.Canvas().Handle(),
                                  mask.Canvas().Handle(), 0, 0));
