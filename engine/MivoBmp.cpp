@@ -77,7 +77,7 @@ void TMivoBitmap::MakeMask(int x, int y) {
     mask->Mask(key);
     mask->BuildPixelTable();
     // Where the mask is white (the key colour), the picture turns black.
-    BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), mask->Canvas().Handle(), 0, 0, 0x00220326);
+    BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), mask->Canvas().Handle(), 0, 0, DSna);
     FMask = std::move(mask);
     FindOpaque();
 }

@@ -23,7 +23,8 @@ public:
               int32_t clientHeight);
     ~TMivoForm() override = default;
 
-    // Stores the client size applied at construction.
+    // Only stores the client size, which the construction then applies (the name is the
+    // engine's own; nothing is resized here).
     void SetClientSize(int32_t width, int32_t height);
 
     // Stores the procedure and posts WM_STARTLOOP to the window; returns at once.

@@ -6,7 +6,8 @@
 bool MidiCreated = false;
 
 namespace {
-// The play option: bit 0 loops; bits 1 and 2 are always set.
+// The play option: bit 0 loops. Bits 1 and 2 are options of the MIDI library that the game
+// passes with every play, looped or not; the platform's player reads only bit 0.
 constexpr int kPlayOnce = 6;
 constexpr int kPlayLooped = 7;
 }  // namespace

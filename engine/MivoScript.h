@@ -51,6 +51,8 @@ struct TScriptUnit {
 struct TCommandIndex {
     std::string Name;  // the command word as registered, such as "#midi"
     uint8_t Kind = 0;  // 1: WordsProc gets the word list; otherwise Proc runs
+    // A command without words: the runner calls it, but AddCommand registers only commands
+    // with words, and so does the game.
     TScriptProc Proc = nullptr;
     TWordsProc WordsProc = nullptr;
 };

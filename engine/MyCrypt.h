@@ -8,5 +8,6 @@
 // scrambled file keeps its lines. Every writer and reader of scrambled scripts uses it.
 constexpr unsigned char kScrambleKey = 0x17;
 
-// Scrambles or unscrambles a line: the operation is its own inverse.
+// Scrambles or unscrambles a line: the operation is its own inverse, so the engine's one
+// name for it also serves to scramble (mivo-scramble).
 std::string Descramble(const std::string& text);

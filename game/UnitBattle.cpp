@@ -130,6 +130,9 @@ void BattleTick() {
     if (!JudgeNow) return;
     Judge();
     JudgeNow = false;
+    // Only one side loses a point in a judgement, so the side at or below zero is the lower
+    // one; the comparison still keeps a battle going while both stand equal, as neither has
+    // then beaten the other.
     if (Enemy.HP <= 0 && Enemy.HP < Player.HP) {
         WinBattle();
     } else if (Player.HP <= 0 && Player.HP < Enemy.HP) {

@@ -10,7 +10,7 @@ TFormMain* FormMain = nullptr;
 
 const TFormLayout& FormMainLayout() {
     static const TFormLayout layout = [] {
-        const TColor darkGrey = 4473924;  // RGB(68, 68, 68)
+        const TColor darkGrey = RGB(68, 68, 68);
         TFormLayout l;
         l.Caption = "Zanbolo";
         l.BorderStyle = bsSingle;

@@ -60,27 +60,27 @@ void TApplication::PumpInput() {
     TBackendEvent event;
     while (SystemBackend().PollEvent(event)) {
         if (!FMainForm) continue;
-        const bool key = event.Kind_ == TBackendEvent::Kind::KeyDown ||
-                         event.Kind_ == TBackendEvent::Kind::KeyUp;
+        const bool key = event.Kind == TBackendEvent::TKind::KeyDown ||
+                         event.Kind == TBackendEvent::TKind::KeyUp;
         const bool system = event.AltHeld || (key && (event.Key == VK_MENU || event.Key == VK_F10));
         intptr_t lParam = 1;  // repeat count
         if (system && event.Key != VK_F10) lParam |= KF_ALTDOWN_BIT;
-        switch (event.Kind_) {
-            case TBackendEvent::Kind::KeyDown:
+        switch (event.Kind) {
+            case TBackendEvent::TKind::KeyDown:
                 if (event.Repeat) lParam |= KF_REPEAT_BIT;
                 PostMessageA(FMainForm, system ? WM_SYSKEYDOWN : WM_KEYDOWN, event.Key, lParam);
                 break;
-            case TBackendEvent::Kind::KeyUp:
+            case TBackendEvent::TKind::KeyUp:
                 lParam |= KF_REPEAT_BIT | (intptr_t(1) << 31);
                 PostMessageA(FMainForm, system ? WM_SYSKEYUP : WM_KEYUP, event.Key, lParam);
                 break;
-            case TBackendEvent::Kind::Char:
+            case TBackendEvent::TKind::Char:
                 PostMessageA(FMainForm, system ? WM_SYSCHAR : WM_CHAR, event.Key, lParam);
                 break;
-            case TBackendEvent::Kind::Close:
+            case TBackendEvent::TKind::Close:
                 PostMessageA(FMainForm, WM_CLOSE, 0, 0);
                 break;
-            case TBackendEvent::Kind::Expose:
+            case TBackendEvent::TKind::Expose:
                 FMainForm->RepresentClient();
                 break;
         }

@@ -118,10 +118,7 @@ TForm::TForm(TComponent* /*owner*/, const TFormLayout& layout)
       FCaption(layout.Caption),
       FColor(layout.Color),
       FBorderStyle(layout.BorderStyle),
-      FBorderIcons(layout.BorderIcons),
-      FFont(layout.Font),
-      FScaled(layout.Scaled),
-      FKeyPreview(layout.KeyPreview) {
+      FBorderIcons(layout.BorderIcons) {
     FVisible = false;
     if (!SystemBackend().CreateWindow(FCaption, layout.ClientWidth, layout.ClientHeight))
         throw Exception("Cannot open the game window: no display is available.");

@@ -23,9 +23,8 @@ int GGSSetDevice(int /*device*/, int /*flags*/) { return 0; }
 
 int GGSLoadFile(const char* fileName, int /*key*/) {
     if (!fileName) return 1;
-    const std::string path = NativePath(fileName);
-    AudioBackend().MidiLoad(path);
-    return FileExists(path) ? 0 : 1;
+    AudioBackend().MidiLoad(NativePath(fileName));
+    return 0;
 }
 
 int GGSPlay(int option, int /*start*/, int /*fade*/) {

@@ -2,31 +2,31 @@
 
 std::unique_ptr<THeadlessAudio> CreateHeadlessAudio() { return std::make_unique<THeadlessAudio>(); }
 
-void THeadlessAudio::Record(THeadlessAudioEvent::Kind kind, const std::string& file, bool loop) {
+void THeadlessAudio::Record(THeadlessAudioEvent::TKind kind, const std::string& file, bool loop) {
     Events.push_back({kind, file, loop});
     if (OnEvent) OnEvent(Events.back());
 }
 
 void THeadlessAudio::MidiLoad(const std::string& nativePath) {
     FSong = nativePath;
-    Record(THeadlessAudioEvent::Kind::MidiLoad, nativePath);
+    Record(THeadlessAudioEvent::TKind::MidiLoad, nativePath);
 }
 
 void THeadlessAudio::MidiPlay(bool loop) {
-    Record(THeadlessAudioEvent::Kind::MidiPlay, FSong, loop);
+    Record(THeadlessAudioEvent::TKind::MidiPlay, FSong, loop);
 }
 
-void THeadlessAudio::MidiStop() { Record(THeadlessAudioEvent::Kind::MidiStop); }
+void THeadlessAudio::MidiStop() { Record(THeadlessAudioEvent::TKind::MidiStop); }
 
 void THeadlessAudio::MidiFree() {
     FSong.clear();
-    Record(THeadlessAudioEvent::Kind::MidiFree);
+    Record(THeadlessAudioEvent::TKind::MidiFree);
 }
 
 void THeadlessAudio::WavePlay(const std::string& nativePath, bool loop) {
-    Record(THeadlessAudioEvent::Kind::WavePlay, nativePath, loop);
+    Record(THeadlessAudioEvent::TKind::WavePlay, nativePath, loop);
 }
 
-void THeadlessAudio::WaveStop() { Record(THeadlessAudioEvent::Kind::WaveStop); }
+void THeadlessAudio::WaveStop() { Record(THeadlessAudioEvent::TKind::WaveStop); }
 
-void THeadlessAudio::Beep() { Record(THeadlessAudioEvent::Kind::Beep); }
+void THeadlessAudio::Beep() { Record(THeadlessAudioEvent::TKind::Beep); }

@@ -9,15 +9,15 @@
 #include "Headless.h"
 
 struct THeadlessAudioEvent {
-    enum class Kind : uint8_t { MidiLoad, MidiPlay, MidiStop, MidiFree, WavePlay, WaveStop, Beep };
-    Kind Kind_ = Kind::Beep;
+    enum class TKind : uint8_t { MidiLoad, MidiPlay, MidiStop, MidiFree, WavePlay, WaveStop, Beep };
+    TKind Kind = TKind::Beep;
     // The file as the game named it, mapped to a native path ('/' separators, UTF-8).
     // For MidiPlay, the song loaded last (empty when none is loaded).
     std::string File;
     bool Loop = false;  // MidiPlay and WavePlay
 
     bool operator==(const THeadlessAudioEvent& other) const {
-        return Kind_ == other.Kind_ && File == other.File && Loop == other.Loop;
+        return Kind == other.Kind && File == other.File && Loop == other.Loop;
     }
 };
 
@@ -37,7 +37,7 @@ public:
     std::function<void(const THeadlessAudioEvent&)> OnEvent;
 
 private:
-    void Record(THeadlessAudioEvent::Kind kind, const std::string& file = {}, bool loop = false);
+    void Record(THeadlessAudioEvent::TKind kind, const std::string& file = {}, bool loop = false);
 
     std::string FSong;  // the song loaded last
 };

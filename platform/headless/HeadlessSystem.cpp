@@ -46,17 +46,17 @@ void THeadlessSystem::AddEvent(uint32_t atMs, const TBackendEvent& event) {
 
 void THeadlessSystem::AddKey(uint32_t atMs, uint16_t virtualKey, bool repeat) {
     TBackendEvent event;
-    event.Kind_ = TBackendEvent::Kind::KeyDown;
+    event.Kind = TBackendEvent::TKind::KeyDown;
     event.Key = virtualKey;
     event.Repeat = repeat;
     AddEvent(atMs, event);
     if (const uint16_t character = CharacterOf(virtualKey)) {
-        event.Kind_ = TBackendEvent::Kind::Char;
+        event.Kind = TBackendEvent::TKind::Char;
         event.Key = character;
         event.Repeat = false;
         AddEvent(atMs, event);
     }
-    event.Kind_ = TBackendEvent::Kind::KeyUp;
+    event.Kind = TBackendEvent::TKind::KeyUp;
     event.Key = virtualKey;
     event.Repeat = false;
     AddEvent(atMs, event);
@@ -65,7 +65,7 @@ void THeadlessSystem::AddKey(uint32_t atMs, uint16_t virtualKey, bool repeat) {
 void THeadlessSystem::ScheduleClose(uint32_t atMs) {
     FCloseScheduled = true;
     TBackendEvent event;
-    event.Kind_ = TBackendEvent::Kind::Close;
+    event.Kind = TBackendEvent::TKind::Close;
     AddEvent(atMs, event);
 }
 

@@ -12,14 +12,14 @@
 
 // One input event, already in the platform's terms (virtual-key codes).
 struct TBackendEvent {
-    enum class Kind : uint8_t {
+    enum class TKind : uint8_t {
         KeyDown,    // a key went down, or an auto-repeat of a held key
         KeyUp,
         Char,       // a character typed (code in Key)
         Close,      // the user asked to close the window
         Expose,     // the window needs its last picture again
     };
-    Kind Kind_ = Kind::KeyDown;
+    TKind Kind = TKind::KeyDown;
     uint16_t Key = 0;      // virtual-key code (VK_RETURN 0x0D, VK_LEFT 0x25 ...) or character
     bool AltHeld = false;  // Alt was held (the platform picks the system forms from this)
     bool Repeat = false;   // an auto-repeat of a held key

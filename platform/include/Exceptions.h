@@ -25,12 +25,6 @@ public:
     using Exception::Exception;
 };
 
-// Arithmetic that does not fit its integer type.
-class EIntOverflow : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // A file that exists but cannot be opened or read.
 class EInOutError : public Exception {
 public:

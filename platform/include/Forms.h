@@ -51,6 +51,8 @@ struct TControlLayout {
     TBevelCut BevelOuter = bvRaised;  // panels
 };
 
+// The stored form's font, kept as the layout gives it. Text is always drawn in the platform's
+// Japanese font, so nothing reads these.
 struct TFontLayout {
     int Charset = 1;   // DEFAULT_CHARSET; 128 is SHIFTJIS_CHARSET
     int Height = -11;  // negative: character height without internal leading
@@ -65,6 +67,8 @@ struct TFormLayout {
     TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
     TColor Color = clBtnFace;
     TFontLayout Font;
+    // Kept as the layout gives them, acting on nothing: the window is never rescaled for the
+    // screen's pixel density, and keys reach the form alone.
     bool Scaled = true;
     bool KeyPreview = false;
     int Left = 0;
@@ -207,9 +211,6 @@ public:
     TColor Color() const { return FColor; }
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     TBorderIcons BorderIcons() const { return FBorderIcons; }
-    const TFontLayout& Font() const { return FFont; }
-    bool Scaled() const { return FScaled; }
-    bool KeyPreview() const { return FKeyPreview; }
 
     TKeyEvent OnKeyDown;
 
@@ -266,9 +267,6 @@ private:
     TColor FColor = clBtnFace;
     TBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = 0;
-    TFontLayout FFont;
-    bool FScaled = true;
-    bool FKeyPreview = false;
 };
 
 // The display the window opens on.

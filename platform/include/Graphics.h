@@ -50,7 +50,6 @@ public:
     }
     bool Contains(TFontStyle style) const { return FBits & (1u << style); }
     void Include(TFontStyle style) { FBits |= uint8_t(1u << style); }
-    void Exclude(TFontStyle style) { FBits &= uint8_t(~(1u << style)); }
     uint8_t Bits() const { return FBits; }
     bool operator==(const TFontStyles& other) const { return FBits == other.FBits; }
     bool operator!=(const TFontStyles& other) const { return FBits != other.FBits; }

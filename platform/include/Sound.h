@@ -23,7 +23,8 @@ bool PlaySoundA(const char* sound, const void* module, uint32_t flags);
 // Makes MIDI output ready; device -1 is the default synthesiser. flags are unused.
 int GGSSetDevice(int device, int flags);
 // Makes fileName (a Shift-JIS path) the song the next GGSPlay starts. key is unused. A file
-// that cannot be played leaves no song, so the next GGSPlay gives silence.
+// that cannot be played leaves no song, so the next GGSPlay gives silence; only a null name
+// is refused here (1), since whether a file plays is known to the backend alone.
 int GGSLoadFile(const char* fileName, int key);
 // Starts the loaded song in the background. Bit 0 of option (GGS_PLAY_LOOP) loops it
 // without a gap until GGSStop; the other bits and arguments are unused.

@@ -48,7 +48,4 @@ TTextImage RenderText(const std::string& utf8, const TTextStyle& style);
 // The advance RenderText would give, without rendering.
 int MeasureText(const std::string& utf8, const TTextStyle& style);
 
-// The file of the font in use (found on first use).
-std::string TextFontFile();
-
 }  // namespace media

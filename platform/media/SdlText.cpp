@@ -156,8 +156,6 @@ int Measure(TTF_Font* font, const std::string& utf8) {
 
 }  // namespace
 
-std::string TextFontFile() { return Fonts().File(); }
-
 int MeasureText(const std::string& utf8, const TTextStyle& style) {
     return Measure(Fonts().Get(style), WithoutNuls(utf8));
 }

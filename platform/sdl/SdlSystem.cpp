@@ -126,7 +126,7 @@ public:
     }
 
     bool PollEvent(TBackendEvent& event) override {
-        if (TakeQuitSignal()) Push(TBackendEvent::Kind::Close, 0, false, false);
+        if (TakeQuitSignal()) Push(TBackendEvent::TKind::Close, 0, false, false);
         SDL_Event e;
         while (FPending.empty() && FVideo && SDL_PollEvent(&e)) Translate(e);
         if (FPending.empty()) PushRepeats();
@@ -375,10 +375,10 @@ private:
         return {0, height - 1};
     }
 
-    void Push(TBackendEvent::Kind kind, uint16_t key = 0, bool altHeld = false,
+    void Push(TBackendEvent::TKind kind, uint16_t key = 0, bool altHeld = false,
               bool repeat = false) {
         TBackendEvent event;
-        event.Kind_ = kind;
+        event.Kind = kind;
         event.Key = key;
         event.AltHeld = altHeld;
         event.Repeat = repeat;
@@ -387,8 +387,8 @@ private:
 
     // What the Enter key gives: key down and its character, key up.
     void PushEnter(bool down) {
-        Push(down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, VK_RETURN);
-        if (down) Push(TBackendEvent::Kind::Char, ControlCharacterOf(VK_RETURN));
+        Push(down ? TBackendEvent::TKind::KeyDown : TBackendEvent::TKind::KeyUp, VK_RETURN);
+        if (down) Push(TBackendEvent::TKind::Char, ControlCharacterOf(VK_RETURN));
     }
 
     void ToggleFullscreen() {
@@ -396,29 +396,29 @@ private:
         // Whether or not the window manager changed the window's size, the frame's scale and
         // place may have changed: the next frame is drawn whole.
         FSurfaceStale = true;
-        Push(TBackendEvent::Kind::Expose);
+        Push(TBackendEvent::TKind::Expose);
     }
 
     void Translate(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT:
-                Push(TBackendEvent::Kind::Close);
+                Push(TBackendEvent::TKind::Close);
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
-                        Push(TBackendEvent::Kind::Close);
+                        Push(TBackendEvent::TKind::Close);
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         // The surface still holds the picture, unless it was made anew.
                         if (FSurfaceStale || !FSurface)
-                            Push(TBackendEvent::Kind::Expose);
+                            Push(TBackendEvent::TKind::Expose);
                         else
                             SDL_UpdateWindowSurface(FWindow);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         FSurfaceStale = true;
-                        Push(TBackendEvent::Kind::Expose);
+                        Push(TBackendEvent::TKind::Expose);
                         break;
                     default:
                         break;
@@ -435,18 +435,18 @@ private:
                 if (!key) break;
                 const bool altHeld = (e.key.keysym.mod & KMOD_ALT) != 0;
                 const bool down = e.type == SDL_KEYDOWN;
-                Push(down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, key,
+                Push(down ? TBackendEvent::TKind::KeyDown : TBackendEvent::TKind::KeyUp, key,
                      altHeld, down && e.key.repeat);
                 if (down)
                     if (const uint16_t c = ControlCharacterOf(key))
-                        Push(TBackendEvent::Kind::Char, c, altHeld, false);
+                        Push(TBackendEvent::TKind::Char, c, altHeld, false);
                 break;
             }
             case SDL_TEXTINPUT:
                 // Characters outside ASCII mean nothing to the game and are left out.
                 for (const char* p = e.text.text; *p; ++p)
                     if (static_cast<unsigned char>(*p) < 0x80)
-                        Push(TBackendEvent::Kind::Char, uint16_t(*p));
+                        Push(TBackendEvent::TKind::Char, uint16_t(*p));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -543,7 +543,7 @@ private:
         FKeys.clear();
         produce(FKeys);
         for (const auto& key : FKeys)
-            Push(key.Down ? TBackendEvent::Kind::KeyDown : TBackendEvent::Kind::KeyUp, key.Key,
+            Push(key.Down ? TBackendEvent::TKind::KeyDown : TBackendEvent::TKind::KeyUp, key.Key,
                  false, key.Repeat);
     }
 

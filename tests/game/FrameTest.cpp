@@ -30,7 +30,7 @@ protected:
     }
     void Expose(uint32_t at) {
         TBackendEvent event;
-        event.Kind_ = TBackendEvent::Kind::Expose;
+        event.Kind = TBackendEvent::TKind::Expose;
         System->AddEvent(at, event);
     }
     std::vector<TPresent> Presents;

@@ -53,7 +53,10 @@ protected:
 TEST_F(GraphicsText, ProportionalIpaGothicIsPreferred) {
     if (!std::filesystem::exists("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"))
         GTEST_SKIP() << "fonts-ipafont-gothic is not installed";
-    EXPECT_EQ(std::filesystem::path(media::TextFontFile()).filename(), "ipagp.ttf");
+    // The proportional face gives a narrow letter less room; the fixed-pitch IPAGothic, or a
+    // fallback of fixed pitch, gives every ASCII letter the same.
+    Font(20, {});
+    EXPECT_LT(Page.Canvas().TextWidth("iiii") * 2, Page.Canvas().TextWidth("WWWW"));
 }
 
 // Mixed Japanese and ASCII in each style: the character cell is the font height, its top at

@@ -210,14 +210,14 @@ protected:
     std::vector<std::string> Named() {
         std::vector<std::string> names;
         for (const TBackendEvent& e : Drain()) {
-            switch (e.Kind_) {
-                case TBackendEvent::Kind::KeyDown:
+            switch (e.Kind) {
+                case TBackendEvent::TKind::KeyDown:
                     names.push_back((e.Repeat ? "repeat " : "down ") + std::to_string(e.Key));
                     break;
-                case TBackendEvent::Kind::KeyUp: names.push_back("up " + std::to_string(e.Key)); break;
-                case TBackendEvent::Kind::Char: names.push_back("char " + std::to_string(e.Key)); break;
-                case TBackendEvent::Kind::Close: names.push_back("close"); break;
-                case TBackendEvent::Kind::Expose: names.push_back("expose"); break;
+                case TBackendEvent::TKind::KeyUp: names.push_back("up " + std::to_string(e.Key)); break;
+                case TBackendEvent::TKind::Char: names.push_back("char " + std::to_string(e.Key)); break;
+                case TBackendEvent::TKind::Close: names.push_back("close"); break;
+                case TBackendEvent::TKind::Expose: names.push_back("expose"); break;
             }
         }
         return names;

@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(SdlSystemTest, KeysComeWithTheAltFlagRepeatsAndCharacters) {
-    using K = TBackendEvent::Kind;
+    using K = TBackendEvent::TKind;
     PushSdlKeyEvent("Return", true, false, false);
     PushSdlKeyEvent("Return", true, true, false);
     PushSdlKeyEvent("Return", false, false, false);
@@ -76,7 +76,7 @@ TEST_F(SdlSystemTest, KeysComeWithTheAltFlagRepeatsAndCharacters) {
     };
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(events[i].Kind_, expected[i].kind) << i;
+        EXPECT_EQ(events[i].Kind, expected[i].kind) << i;
         EXPECT_EQ(events[i].Key, expected[i].key) << i;
         EXPECT_EQ(events[i].AltHeld, expected[i].altHeld) << i;
         EXPECT_EQ(events[i].Repeat, expected[i].repeat) << i;

@@ -37,7 +37,7 @@ std::string ToJson(const THeadlessAudioEvent& event) {
         const char* Head;  // the fixed start of the object
         bool HasFile, HasLoop;
     };
-    // In the order of THeadlessAudioEvent::Kind.
+    // In the order of THeadlessAudioEvent::TKind.
     static const TShape kShapes[] = {
         {"{\"ev\":\"midi\",\"op\":\"load\"", true, false},
         {"{\"ev\":\"midi\",\"op\":\"play\"", true, true},
@@ -47,7 +47,7 @@ std::string ToJson(const THeadlessAudioEvent& event) {
         {"{\"ev\":\"wave\",\"op\":\"stop\"", false, false},
         {"{\"ev\":\"beep\"", false, false},
     };
-    const TShape& shape = kShapes[static_cast<size_t>(event.Kind_)];
+    const TShape& shape = kShapes[static_cast<size_t>(event.Kind)];
     std::string out = shape.Head;
     if (shape.HasFile) {
         out += ",\"file\":" + JsonString(event.File);

@@ -85,8 +85,8 @@ struct TOptions {
 };
 
 const std::map<std::string, uint16_t> kKeyCodes = {
-    {"Return", 0x0D}, {"Left", 0x25}, {"Up", 0x26},  {"Right", 0x27},
-    {"Down", 0x28},   {"Alt", 0x12},  {"F10", 0x79}, {"Escape", 0x1B},
+    {"Return", VK_RETURN}, {"Left", VK_LEFT}, {"Up", VK_UP},   {"Right", VK_RIGHT},
+    {"Down", VK_DOWN},     {"Alt", VK_MENU},  {"F10", VK_F10}, {"Escape", VK_ESCAPE},
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -271,9 +271,9 @@ int main(int argc, char** argv) {
     };
     auto& audio = dynamic_cast<THeadlessAudio&>(AudioBackend());
     audio.OnEvent = [&](const THeadlessAudioEvent& event) {
-        using Kind = THeadlessAudioEvent::Kind;
+        using K = THeadlessAudioEvent::TKind;
         // A load is part of a play, a free part of the end.
-        if (event.Kind_ == Kind::MidiLoad || event.Kind_ == Kind::MidiFree) return;
+        if (event.Kind == K::MidiLoad || event.Kind == K::MidiFree) return;
         THeadlessAudioEvent shown = event;
         shown.File = FileNameToUtf8(event.File);
         out.Audio(now(), shown);
