@@ -126,6 +126,7 @@ public:
     }
 
     bool PollEvent(TBackendEvent& event) override {
+        EnterFullscreenAtStart();
         if (TakeQuitSignal()) Push(TBackendEvent::TKind::Close, 0, false, false);
         SDL_Event e;
         while (FPending.empty() && FVideo && SDL_PollEvent(&e)) Translate(e);
@@ -139,6 +140,7 @@ public:
     // Waits until the counter has moved on by timeoutMs, or an event arrives (a held gamepad
     // direction's repeat among them).
     void WaitEvent(uint32_t timeoutMs) override {
+        EnterFullscreenAtStart();
         if (!FPending.empty()) return;
         if (!FVideo) {
             SDL_Delay(timeoutMs == UINT32_MAX ? 100 : timeoutMs);
@@ -182,11 +184,9 @@ public:
         FClientWidth = std::max(1, clientWidth);
         FClientHeight = std::max(1, clientHeight);
         FScale = FOptions.Scale > 0 ? std::min(FOptions.Scale, kMaxSdlScale) : ScaleForScreen();
-        Uint32 flags = SDL_WINDOW_HIDDEN;
-        if (FOptions.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                    SDL_WINDOWPOS_UNDEFINED, FScale * FClientWidth,
-                                   FScale * FClientHeight, flags);
+                                   FScale * FClientHeight, SDL_WINDOW_HIDDEN);
         if (!FWindow) {
             std::fprintf(stderr, "zanbolo: cannot open the window: %s\n", SDL_GetError());
             return false;
@@ -197,6 +197,7 @@ public:
         }
         FShown = false;
         FSurfaceStale = true;
+        FFullscreenAtStart = FOptions.Fullscreen;
         return true;
     }
 
@@ -391,6 +392,15 @@ private:
         if (down) Push(TBackendEvent::TKind::Char, ControlCharacterOf(VK_RETURN));
     }
 
+    // A window asked for in fullscreen opens as a window first, so that it is placed (and
+    // centred in its frame) as always; leaving fullscreen then gives that window back. It goes
+    // fullscreen once the program looks for input after showing it.
+    void EnterFullscreenAtStart() {
+        if (!FFullscreenAtStart || !FShown) return;
+        FFullscreenAtStart = false;
+        if (!Fullscreen()) ToggleFullscreen();
+    }
+
     void ToggleFullscreen() {
         SDL_SetWindowFullscreen(FWindow, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         // Whether or not the window manager changed the window's size, the frame's scale and
@@ -564,6 +574,7 @@ private:
     int FSurfaceWidth = 0;
     int FSurfaceHeight = 0;
     bool FSurfaceStale = true;
+    bool FFullscreenAtStart = false;
     std::vector<TPad> FPads;
     TPadDirections FDirections;
     std::vector<TPadDirections::TKey> FKeys;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a 3840 x 2160 screen (Xvfb): the window shows the frame doubled, centred;
-# a left click turns the page; with a window manager (openbox) F11 shows the frame at scale 5
-# centred on black, and F11 again gives the window back.
+# a left click turns the page; --scale 3 triples it; with a window manager (openbox) F11 shows
+# the frame at scale 5 centred on black, F11 again gives the window back, and --fullscreen
+# starts on the whole screen.
 #   tests/e2e/display.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -23,7 +24,7 @@ first="$out/replay/frame-0000500.png"
 second="$out/replay/frame-0001400.png"
 cmp -s "$first" "$second" && fail "the replay's two pages are the same picture"
 for frame in first second; do
-  for scale in 2 5; do
+  for scale in 2 3 5; do
     convert "${!frame}" -sample "$((scale * 100))%" "$out/$frame-x$scale.png"
   done
 done
@@ -38,6 +39,17 @@ differing() {
   import -window root "$out/screen.png"
   convert "$out/screen.png" -crop "$2" +repage "$out/area.png"
   compare -metric AE "$out/area.png" "$1" null: 2>&1 || true
+}
+# The game's window under a window manager, which frames it (so it is no longer a child of the
+# root), waiting up to 10 s.
+find_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1) && [ -n "$id" ] &&
+      { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }
 # Waits up to 10 s for the screen's area $2 to show picture $1.
 wait_for_picture() {
@@ -72,6 +84,19 @@ wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was
 APP_PID=
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 
+# ---- --scale 3: 1500 x 1200, centred.
+(cd "$source_dir" && exec "$program" --scale 3) >"$out/stdout" 2>"$out/stderr" &
+APP_PID=$!
+window=$(wait_for_window Zanbolo) || fail "no window appeared with --scale 3"
+at=$(geometry "$window")
+[ "$at" = "1500x1200+1170+480" ] || fail "--scale 3 gives $at, not 1500x1200 centred at 1170,480"
+wait_for_picture "$out/first-x3.png" 1500x1200+1170+480 ||
+  fail "--scale 3 does not show the frame tripled ($(differing "$out/first-x3.png" 1500x1200+1170+480) pixels differ)"
+echo "--scale 3: $at, the frame tripled"
+close_window "$window"
+wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
+APP_PID=
+
 # ---- With openbox: F11 there and back.
 openbox --sm-disable >/dev/null 2>&1 &
 WM_PID=$!
@@ -79,13 +104,7 @@ trap 'kill "$WM_PID" 2>/dev/null; stop_xvfb' EXIT
 sleep 1
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
-# Framed by openbox, the window is no longer a child of the root.
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared under openbox"
+window=$(find_window) || fail "no window appeared under openbox"
 sleep 0.5
 windowed=$(geometry "$window")
 echo "under openbox: client area $windowed"
@@ -116,6 +135,28 @@ wait_for_picture "$out/first-x2.png" "$windowed" ||
   fail "back in the window, it does not show the frame doubled ($(differing "$out/first-x2.png" "$windowed") pixels differ)"
 cp "$out/screen.png" "$out/windowed-again.png"
 echo "F11 again: the 1000x800 window is back"
+close_window "$window"
+wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
+APP_PID=
+[ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
+
+# ---- --fullscreen: the whole screen from the start; F11 gives the window it would have had.
+(cd "$source_dir" && exec "$program" --fullscreen) >"$out/stdout" 2>"$out/stderr" &
+APP_PID=$!
+window=$(find_window) || fail "no window appeared with --fullscreen"
+wait_for_picture "$out/first-x5.png" 2500x2000+670+80 ||
+  fail "--fullscreen does not show the frame at scale 5 at 670,80 ($(differing "$out/first-x5.png" 2500x2000+670+80) pixels differ)"
+cp "$out/screen.png" "$out/started-fullscreen.png"
+echo "--fullscreen: the frame at scale 5 at 670,80"
+xdotool windowactivate --sync "$window" key F11
+for _ in $(seq 50); do
+  [ "$(geometry "$window")" = "$windowed" ] && break
+  sleep 0.2
+done
+[ "$(geometry "$window")" = "$windowed" ] || fail "F11 after --fullscreen gave $(geometry "$window"), not $windowed"
+wait_for_picture "$out/first-x2.png" "$windowed" ||
+  fail "F11 after --fullscreen does not show the frame doubled ($(differing "$out/first-x2.png" "$windowed") pixels differ)"
+echo "F11 after --fullscreen: the 1000x800 window, centred as ever"
 close_window "$window"
 wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
 APP_PID=
