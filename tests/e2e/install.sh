@@ -102,15 +102,6 @@ echo "no story: status 1, $(head -1 "$out/nostory.stderr")"
 # ---- The game in a window. The client area must show exactly the frame the headless game
 # composes for the same story.
 start_xvfb 1024x768x24
-client_shot() {  # client_shot WINDOW FILE
-  local geometry x y w h
-  geometry=$(xwininfo -id "$1")
-  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
-  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
-  w=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
-  h=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
-  import -window root -crop "${w}x${h}+$x+$y" +repage "$2"
-}
 expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, compares, closes
   local story=$1 name=$2
   shift 2
@@ -120,7 +111,7 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
   local window differing status=0
   window=$(wait_for_window Zanbolo) || fail "$name: no window appeared: $(cat "$out/$name.stderr")"
   sleep 0.5
-  client_shot "$window" "$out/$name.png"
+  window_shot "$window" "$out/$name.png"
   differing=$(compare -metric AE "$out/$name.png" "$out/$name-replay/frame-0000500.png" null: 2>&1 || true)
   [ "$differing" = 0 ] || fail "$name: the window does not show the story's first page ($differing pixels differ)"
   close_window "$window"

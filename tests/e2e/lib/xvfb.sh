@@ -42,4 +42,15 @@ wait_for_exit() {
   return 124
 }
 
+# Saves what a window's client area shows as a PNG file: window_shot WINDOW_ID FILE.
+window_shot() {
+  local geometry x y w h
+  geometry=$(xwininfo -id "$1")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+  w=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
+  h=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
+  import -window root -crop "${w}x${h}+$x+$y" +repage "$2"
+}
+
 close_window() { python3 "$(dirname "${BASH_SOURCE[0]}")/close-window.py" "$1"; }
