@@ -61,7 +61,10 @@ bool TMivoScript::LoadFromFile(const std::string& fileName, bool scrambled) {
     while (!file->Eof()) {
         file->ReadLine(line);
         if (scrambled) line = Descramble(line);
-        if (!decoder.Decode(line, file->LineEnded())) break;
+        if (!decoder.Decode(line, file->LineEnded())) {
+            line.clear();
+            break;
+        }
         // The comment cut keeps the text before the first "//": element 0 of Split(line, "//").
         const size_t comment = SjisFind(line, "//");
         if (comment != std::string::npos) line.resize(comment);

@@ -20,7 +20,9 @@ bool TTextLineDecoder::Decode(std::string& line, bool lineEnded) {
     if (++FLine == 1 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
         FUtf8 = true;
         line.erase(0, kByteOrderMark.size());
-        if (line.empty() && !lineEnded) return false;
+        // The mark alone, or the mark and then the Ctrl-Z that ends a text file: no line, as
+        // for the same file without the mark.
+        if ((line.empty() && !lineEnded) || line.compare(0, 1, "\x1A") == 0) return false;
     }
     if (!FUtf8) return true;
     std::vector<TUtf8Flaw> flaws;

@@ -18,8 +18,9 @@ class TTextLineDecoder {
 public:
     // Takes the file's lines in order, as plain text (a scrambled line after descrambling,
     // since the mark is scrambled with it), and turns each into CP932 in place. The first
-    // line decides the encoding and loses the mark. Returns false for a file of the mark
-    // alone, without a line end: like an empty file, it holds no line.
+    // line decides the encoding and loses the mark. Returns false where the file ends at
+    // the mark (nothing after it, or the Ctrl-Z that ends a text file): like an empty file,
+    // it holds no line.
     bool Decode(std::string& line, bool lineEnded);
 
     bool Utf8() const { return FUtf8; }

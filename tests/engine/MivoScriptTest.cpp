@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::string kWideAt = "\x81\x97";     // ＠
-const std::string kHyou = "\x95\x5C";       // 表: its second byte is '\'
+const std::string kWideAt = "\x81\x97";  // ＠
+const std::string kHyou = "\x95\x5C";    // 表: its second byte is '\'
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -142,7 +142,8 @@ TEST_F(MivoScriptTest, AStoryMarkedAsUtf8LoadsLikeTheSameTextInCp932) {
         {},
         {""},
         {"@start // the mark must not hide the first label", "text", "#goto @start", "x"},
-        {"#midi a.mid", "　長老「表示ソ」 // 0x5C as second bytes", "@場面２　余り", "#goto @場面２"},
+        {"#midi a.mid", "　長老「表示ソ」 // 0x5C as second bytes", "@場面２　余り",
+         "#goto @場面２"},
         {"波〜ダッシュ－と‖と¬", "ｱｲｳ half-width", "①㈱♪", "\t 　タブ\t", "// 終"},
         {"ＡＢＣ", "", "", "@x", "#END", "最後"},
     };
@@ -170,9 +171,14 @@ TEST_F(MivoScriptTest, AStoryMarkedAsUtf8LoadsLikeTheSameTextInCp932) {
         auto b = LoadBytes(kMark + utf8);
         EXPECT_EQ(Run(*b, 4), pages) << what;
     }
+    // A Ctrl-Z ends the file right after the mark as it does at the start of any file.
+    const std::string ctrlZ = "\x1A";
+    EXPECT_EQ(StoredLines(kMark + ctrlZ + "a\nb\n"), StoredLines(ctrlZ + "a\nb\n"));
+    EXPECT_EQ(StoredLines(kMark + "a\n" + ctrlZ + "b\n"), StoredLines("a\n" + ctrlZ + "b\n"));
     // Unmarked, UTF-8 bytes are taken as CP932 bytes like any others, as they always were.
     EXPECT_EQ(StoredLines("　長老 // c\n"), (std::vector<std::string>{"　長老 ", "　長老 "}));
-    EXPECT_EQ(StoredLines("x\n" + kMark + "@a\n"), (std::vector<std::string>{"x", kMark + "@a", kMark + "@a"}));
+    EXPECT_EQ(StoredLines("x\n" + kMark + "@a\n"),
+              (std::vector<std::string>{"x", kMark + "@a", kMark + "@a"}));
 }
 
 TEST_F(MivoScriptTest, WhatCp932CannotHoldBecomesAQuestionMarkNamedByItsLine) {
@@ -180,11 +186,14 @@ TEST_F(MivoScriptTest, WhatCp932CannotHoldBecomesAQuestionMarkNamedByItsLine) {
     const std::string q = "\x81\x48";  // ？
     // Line 1 begins at byte 4 of the file (after the mark); line 3 is Shift-JIS by mistake.
     const std::string bytes = kMark + "\xE3\x81\x82\xF0\x9F\x98\x80\r\n" + "ok 𠮷 and 😀\r\n" +
-                              "\x82\xA0\x82\xA2 sjis \x82\xA4\r\n" + "\xED\xA0\x80\xC0\xAF" "end\r\n" + "// 終\r\n";
+                              "\x82\xA0\x82\xA2 sjis \x82\xA4\r\n" +
+                              "\xED\xA0\x80\xC0\xAF"
+                              "end\r\n" +
+                              "// 終\r\n";
     TMivoScript script(FDir.Write("story.txt", bytes), false);
     const TScriptUnit& unit = script.Units().back();
     EXPECT_EQ(unit.Lines, (std::vector<std::string>{"\x82\xA0" + q, "ok " + q + " and " + q,
-                                                     q + " sjis " + q, q + "end", "", ""}));
+                                                    q + " sjis " + q, q + "end", "", ""}));
     std::vector<std::string> problems;
     for (const TTextProblem& p : unit.TextProblems) {
         problems.push_back(std::to_string(p.Line) + ": " + p.Text);

@@ -259,8 +259,8 @@ TEST_F(ScriptLintTest, BytesThatAreNotShiftJisAreErrors) {
 }
 
 TEST_F(ScriptLintTest, WhatAUtf8StoryCannotSayInShiftJisIsAnError) {
-    const std::string path = FDir.Write(
-        "story.txt", kUtf8Mark + "a😀b\n" + "\x82\xA0 saved as Shift-JIS\n" + "#end\n\n");
+    const std::string path =
+        FDir.Write("story.txt", kUtf8Mark + "a😀b\n" + "\x82\xA0 saved as Shift-JIS\n" + "#end\n\n");
     const TLintRun run = Lint({path});
     EXPECT_EQ(run.Output,
               "story.txt:1: error: \"😀\" (U+1F600) has no Shift-JIS (CP932) code and shows as "
@@ -268,6 +268,15 @@ TEST_F(ScriptLintTest, WhatAUtf8StoryCannotSayInShiftJisIsAnError) {
               "story.txt:2: error: bytes that are not UTF-8 (from byte 1) in a file marked as "
               "UTF-8 show as \"？\"\n");
     EXPECT_EQ(run.ExitCode, 1);
+}
+
+TEST_F(ScriptLintTest, AUtf8FileThatEndsAtItsMarkIsAnEmptyScript) {
+    for (const std::string& bytes : {kUtf8Mark, kUtf8Mark + "\x1A"
+                                                            "#goto\n"}) {
+        const TLintRun run = Lint({FDir.Write("story.txt", bytes)});
+        EXPECT_EQ(run.Output, "") << testing::PrintToString(bytes);
+        EXPECT_EQ(run.ExitCode, 0);
+    }
 }
 
 TEST_F(ScriptLintTest, AScriptHoldsAtMost9999Lines) {

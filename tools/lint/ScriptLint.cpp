@@ -102,7 +102,8 @@ private:
                 file.ReadLine(line);
                 if (count >= TScriptUnit::Capacity) continue;
                 if (FScrambled) line = Descramble(line);
-                if (decoder.Decode(line, file.LineEnded())) FRawLines.push_back(line);
+                if (!decoder.Decode(line, file.LineEnded())) break;
+                FRawLines.push_back(line);
             }
             for (const TTextProblem& problem : decoder.Problems())
                 Report(problem.Line, true, problem.Text);
