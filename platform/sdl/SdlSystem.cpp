@@ -634,6 +634,8 @@ bool ReadSdlWindow(TSystemBackend& system, std::vector<uint8_t>& bgr, int& width
 }
 
 int AttachSdlVirtualPad() {
+    // Held until the pad is detached, so a pad can be plugged in before the window opens.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return -1;
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
                                                 SDL_CONTROLLER_AXIS_MAX,
                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
@@ -661,6 +663,7 @@ void DetachSdlVirtualPad(int pad) {
         if (SDL_JoystickGetDeviceInstanceID(i) != pad) continue;
         if (joystick) SDL_JoystickClose(joystick);
         SDL_JoystickDetachVirtual(i);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         return;
     }
 }

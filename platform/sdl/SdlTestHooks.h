@@ -31,7 +31,8 @@ void PushSdlMouseButtonEvent(int button, bool down);
 void PushSdlF11();
 // What the window's surface shows, as rows of blue, green, red bytes.
 bool ReadSdlWindow(TSystemBackend& system, std::vector<uint8_t>& bgr, int& width, int& height);
-// A virtual gamepad (SDL's virtual joystick), plugged in at once; its id, or -1. Buttons
+// A virtual gamepad (SDL's virtual joystick), plugged in at once (also before any window is
+// made); its id, or -1. Buttons
 // and axes by SDL's names ("a", "start", "dpleft", "leftx").
 int AttachSdlVirtualPad();
 void SetSdlVirtualPadButton(int pad, const std::string& button, bool down);

@@ -2,7 +2,7 @@
 # The real program on a 3840 x 2160 screen (Xvfb): the window shows the frame doubled, centred;
 # a left click turns the page; --scale 3 triples it; with a window manager (openbox) F11 shows
 # the frame at scale 5 centred on black, F11 again gives the window back, and --fullscreen
-# starts on the whole screen.
+# starts on the whole screen, where a click on the black bars turns the page too.
 #   tests/e2e/display.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -148,14 +148,18 @@ wait_for_picture "$out/first-x5.png" 2500x2000+670+80 ||
   fail "--fullscreen does not show the frame at scale 5 at 670,80 ($(differing "$out/first-x5.png" 2500x2000+670+80) pixels differ)"
 cp "$out/screen.png" "$out/started-fullscreen.png"
 echo "--fullscreen: the frame at scale 5 at 670,80"
+xdotool mousemove 200 1000 click 1  # on the black bar left of the frame
+wait_for_picture "$out/second-x5.png" 2500x2000+670+80 ||
+  fail "a click on the black bar did not turn the page ($(differing "$out/second-x5.png" 2500x2000+670+80) pixels differ)"
+echo "a click on the black bar turned the page"
 xdotool windowactivate --sync "$window" key F11
 for _ in $(seq 50); do
   [ "$(geometry "$window")" = "$windowed" ] && break
   sleep 0.2
 done
 [ "$(geometry "$window")" = "$windowed" ] || fail "F11 after --fullscreen gave $(geometry "$window"), not $windowed"
-wait_for_picture "$out/first-x2.png" "$windowed" ||
-  fail "F11 after --fullscreen does not show the frame doubled ($(differing "$out/first-x2.png" "$windowed") pixels differ)"
+wait_for_picture "$out/second-x2.png" "$windowed" ||
+  fail "F11 after --fullscreen does not show the frame doubled ($(differing "$out/second-x2.png" "$windowed") pixels differ)"
 echo "F11 after --fullscreen: the 1000x800 window, centred as ever"
 close_window "$window"
 wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"

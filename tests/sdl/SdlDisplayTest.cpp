@@ -296,6 +296,17 @@ TEST_F(SdlDisplayTest, F11SwitchesFullscreenAndTheGameNeverSeesIt) {
     EXPECT_TRUE(shown.Bgr == Centred(shown, 1));
 }
 
+TEST_F(SdlDisplayTest, AGamepadPluggedInBeforeTheStartPlaysToo) {
+    const int pad = AttachSdlVirtualPad();
+    ASSERT_GE(pad, 0);
+    Open({});
+    SetSdlVirtualPadButton(pad, "start", true);
+    SetSdlVirtualPadButton(pad, "dpright", true);
+    EXPECT_EQ(Named(), (Names{"down 13", "char 13", "down 39"}));
+    DetachSdlVirtualPad(pad);  // SDL lets go of the buttons held as the pad goes
+    EXPECT_EQ(Named(), (Names{"up 13", "up 39"}));
+}
+
 TEST_F(SdlDisplayTest, AGamepadPluggedInLaterChoosesHandsAndTurnsPages) {
     Open({});
     const int pad = AttachSdlVirtualPad();
