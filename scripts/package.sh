@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=build/package
+# CPack's archiver converts file names through the locale; in the C locale the story's
+# Japanese picture names cannot be stored.
+export LC_ALL=C.UTF-8
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # Debian's own build flags, hardening included (the Release build's -O3 comes after them).
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
