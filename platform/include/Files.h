@@ -68,7 +68,8 @@ std::vector<uint8_t> ReadPictureFile(const std::string& sjisName, size_t maxByte
 class TTextFileReader {
 public:
     // Opens the file as TInputFile does. A file of more than maxBytes bytes is an
-    // EInOutError naming the file and the cap, found before any line of it is read.
+    // EInOutError naming the file and the cap: at the open, or once the bytes read pass the
+    // cap (a file that grows while it is read).
     TTextFileReader(const std::string& path, size_t maxBytes);
     TTextFileReader(const TTextFileReader&) = delete;
     TTextFileReader& operator=(const TTextFileReader&) = delete;
