@@ -3,8 +3,9 @@
 # story, the desktop entry, icons, metainfo and manual pages in place, each clean under its
 # validator. Started from a folder without dat/, the installed game plays the installed story;
 # `zanbolo DIR` plays the story in DIR whatever the current folder holds; with no story at
-# all it names the folders it looked in; the command line's help, version and usage errors;
-# no sound device is one line; SIGTERM ends the game while a message box is up, box and all.
+# all it names the folders it looked in, also in a box; the command line's help, version and
+# usage errors; no sound device is one line; SIGINT and SIGTERM end the game while a message
+# box is up, box and all.
 #   tests/e2e/install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -122,6 +123,23 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
   echo "$name: the first page, closed cleanly"
 }
 (cd "$out/empty" && expect_first_page "$root/share/games/zanbolo" installed)
+
+# No story with a display: the message is also a box, and SIGINT (Ctrl+C) ends the game there,
+# box and all, with the status of the failed start.
+(cd "$out/empty" && exec "$out/nostory$prefix/games/zanbolo") >/dev/null 2>"$out/nostory-box.stderr" &
+APP_PID=$!
+wait_for_window Zanbolo >/dev/null || fail "no story: no message box appeared"
+box_pids=$(pgrep -P "$APP_PID" || true)
+[ -n "$box_pids" ] || fail "no story: the box has no process of its own"
+kill -INT "$APP_PID"
+status=0
+wait_for_exit "$APP_PID" 10 || status=$?
+[ "$status" = 1 ] || fail "no story: status $status after SIGINT with the box up"
+APP_PID=
+for pid in $box_pids; do
+  ! kill -0 "$pid" 2>/dev/null || fail "no story: the box's process $pid is still there"
+done
+echo "no story with a display: a box, SIGINT ends it with status 1"
 
 # A story folder of its own, named on the command line, wins over the dat/ of the current
 # folder (the source folder's); its first page differs from the bundled story's.
