@@ -11,6 +11,9 @@
 // waited longer than the limit, the sound has stopped answering. The game then goes on
 // silently with one message, and at the end the device is left open rather than waited for.
 //
+// Silence costs nothing: once nothing has sounded for a while the device is closed, and the
+// next sound opens it again before it starts.
+//
 // The mix is 32-bit float, so nothing is clamped while channels are added up; music and
 // effects have fixed gains with headroom, and a limiter on the final mix keeps every sample
 // below full scale.
@@ -64,6 +67,9 @@ constexpr int kEffectVolume = 91;           // of MIX_MAX_VOLUME (128): -3 dB
 constexpr float kCeiling = 0.891f;
 // The limiter's gain comes back up with a time constant of about 100 ms.
 constexpr float kRelease = 1.0f / 4410;
+
+// How long the device stays open with nothing to play.
+constexpr auto kSilenceBeforeClosing = std::chrono::seconds(2);
 
 // After a song's last voice has ended the synthesiser is still rendered this long, for its
 // reverb to die away; after that a silent synthesiser costs nothing.
@@ -174,16 +180,29 @@ public:
         return FSoundFontLoads;
     }
     void HangCallback() { FHang = true; }
+    bool DeviceOpen() const { return FDeviceOpen; }
 
     // The worker's side: opens the device, carries out the commands in their order, and
     // closes everything at the quit command.
     void Work() {
+        UseOneOpenMpThread();
         Open();
         std::unique_lock<std::mutex> lock(FLock);
         FBusy = false;
         FChanged.notify_all();
         for (;;) {
-            FChanged.wait(lock, [this] { return !FCommands.empty(); });
+            // While the device is open, it is looked at every half second for silence.
+            while (FCommands.empty()) {
+                if (!FDeviceOpen) {
+                    FChanged.wait(lock);
+                } else if (!FChanged.wait_for(lock, std::chrono::milliseconds(500),
+                                              [this] { return !FCommands.empty(); })) {
+                    lock.unlock();
+                    CloseWhenSilent();
+                    lock.lock();
+                    if (FAbandoned) return;
+                }
+            }
             const TCommand command = std::move(FCommands.front());
             FCommands.pop_front();
             FBusy = true;
@@ -195,7 +214,7 @@ public:
                 FChanged.notify_all();
                 return;
             }
-            if (FOpen) Do(command);
+            if (FSoundOn) Do(command);
             lock.lock();
             FBusy = false;
             if (FAbandoned) return;
@@ -235,23 +254,32 @@ private:
         FWaitingSince = TClock::time_point();
     }
 
+    // The first opening tells at once whether there is sound at all.
     void Open() {
-        UseOneOpenMpThread();
         SilenceAlsaMessages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "zanbolo: no sound (%s); the game plays silently\n", SDL_GetError());
             return;
         }
-        if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
-            std::fprintf(stderr, "zanbolo: no sound device (%s); the game plays silently\n",
-                         Mix_GetError());
+        if (!OpenDevice()) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return;
         }
-        FOpen = true;
+        FSoundOn = true;
         Mix_QuerySpec(&FRate, nullptr, nullptr);
         const std::vector<uint8_t> beep = BeepWave();
         FBeep = Mix_LoadWAV_RW(SDL_RWFromConstMem(beep.data(), int(beep.size())), 1);
+    }
+
+    // Chunks loaded for one opening play on the next: every opening asks for the same format.
+    bool OpenDevice() {
+        if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
+            std::fprintf(stderr, "zanbolo: no sound device (%s); the game plays silently\n",
+                         Mix_GetError());
+            return false;
+        }
+        FDeviceOpen = true;
+        FSilentSince = TClock::time_point();
         WithAudio([this] {
             Mix_AllocateChannels(2);
             Mix_ReserveChannels(2);
@@ -259,16 +287,44 @@ private:
             Mix_HookMusic(&TSound::RenderSong, this);
             Mix_SetPostMix(&TSound::Limit, this);
         });
+        return true;
+    }
+
+    // Before a sound starts; false when the device cannot be opened again.
+    bool DeviceReady() {
+        if (!FDeviceOpen && !OpenDevice()) FSoundOn = false;
+        return FSoundOn;
+    }
+
+    void CloseDevice() {
+        // SDL_mixer keeps its hooks across a close, for the next device it opens.
+        WithAudio([] {
+            Mix_HookMusic(nullptr, nullptr);
+            Mix_SetPostMix(nullptr, nullptr);
+            Mix_CloseAudio();
+        });
+        FDeviceOpen = false;
+    }
+
+    // Closes the device once neither a song nor a channel has sounded for a while.
+    void CloseWhenSilent() {
+        bool songSounds;
+        WithAudio([&] {
+            std::lock_guard<std::mutex> synthLock(FSynthLock);
+            songSounds = FPlayer && (Rendering() || FTailFrames > 0);
+        });
+        if (songSounds || Mix_Playing(-1) > 0) {
+            FSilentSince = TClock::time_point();
+        } else if (FSilentSince == TClock::time_point()) {
+            FSilentSince = TClock::now();
+        } else if (TClock::now() - FSilentSince >= kSilenceBeforeClosing) {
+            CloseDevice();
+        }
     }
 
     void Close() {
-        if (FOpen) {
-            // SDL_mixer keeps its hooks across a close, for the next device it opens.
-            WithAudio([] {
-                Mix_HookMusic(nullptr, nullptr);
-                Mix_SetPostMix(nullptr, nullptr);
-                Mix_CloseAudio();
-            });
+        if (FSoundOn) {
+            if (FDeviceOpen) CloseDevice();  // after this no callback runs
             if (Abandoned()) return;
             Mix_FreeChunk(FWave);
             Mix_FreeChunk(FBeep);
@@ -289,7 +345,9 @@ private:
                 FSongBytes.clear();
                 Read(command.Path, kMaxMidiBytes, CheckMidiFile, FSongBytes);
                 break;
-            case kPlay: PlaySong(command.Loop); break;
+            case kPlay:
+                if (DeviceReady()) PlaySong(command.Loop);
+                break;
             case kStop: StopSong(); break;
             case kFree:
                 StopSong();
@@ -298,7 +356,9 @@ private:
             case kWave: PlayWave(command.Path, command.Loop); break;
             case kWaveStop: FreeWave(); break;
             case kBeep:
-                if (FBeep) WithAudio([this] { Mix_PlayChannel(kBeepChannel, FBeep, 0); });
+                if (FBeep && DeviceReady()) {
+                    WithAudio([this] { Mix_PlayChannel(kBeepChannel, FBeep, 0); });
+                }
                 break;
             case kQuit: break;
         }
@@ -390,7 +450,7 @@ private:
     void PlayWave(const std::string& nativePath, bool loop) {
         FreeWave();
         std::vector<uint8_t> bytes;
-        if (!Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes)) return;
+        if (!Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes) || !DeviceReady()) return;
         FitWaveSizes(bytes);
         FWave = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
         if (!FWave) {
@@ -404,7 +464,7 @@ private:
     void FreeWave() {
         if (!FWave) return;
         WithAudio([this] {
-            Mix_HaltChannel(kWaveChannel);
+            if (FDeviceOpen) Mix_HaltChannel(kWaveChannel);
             Mix_FreeChunk(FWave);
         });
         FWave = nullptr;
@@ -442,13 +502,16 @@ private:
     static void RenderSong(void* self, Uint8* stream, int bytes) {
         static_cast<TSound*>(self)->RenderSong(reinterpret_cast<float*>(stream), bytes / 8);
     }
+    // The player moves on only as samples are rendered; a song played to its end is rendered
+    // until its last note and its reverb have died away.
+    bool Rendering() {
+        return fluid_player_get_status(FPlayer) == FLUID_PLAYER_PLAYING ||
+               fluid_synth_get_active_voice_count(FSynth) > 0;
+    }
     void RenderSong(float* stereo, int frames) {
         std::lock_guard<std::mutex> synthLock(FSynthLock);
         if (!FPlayer) return;
-        // The player moves on only as samples are rendered; a song played to its end is
-        // rendered until its last note and its reverb have died away.
-        if (fluid_player_get_status(FPlayer) == FLUID_PLAYER_PLAYING ||
-            fluid_synth_get_active_voice_count(FSynth) > 0) {
+        if (Rendering()) {
             FTailFrames = kTailSeconds * FRate;
         } else if (FTailFrames <= 0) {
             return;
@@ -485,7 +548,9 @@ private:
     const int FWaitLimitMs = WaitLimitMs();
 
     // The worker's own.
-    bool FOpen = false;
+    bool FSoundOn = false;     // a device could be opened at the start
+    std::atomic<bool> FDeviceOpen{false};  // and is open now
+    TClock::time_point FSilentSince;
     int FRate = 44100;
     Mix_Chunk* FWave = nullptr;
     Mix_Chunk* FBeep = nullptr;
@@ -558,3 +623,4 @@ bool SdlSoundPending(TAudioBackend& audio) { return SoundOf(audio).Pending(); }
 void WaitForSdlSound(TAudioBackend& audio) { SoundOf(audio).WaitUntilIdle(); }
 int SdlSoundFontLoads(TAudioBackend& audio) { return SoundOf(audio).SoundFontLoads(); }
 void HangSdlAudioCallback(TAudioBackend& audio) { SoundOf(audio).HangCallback(); }
+bool SdlSoundDeviceOpen(TAudioBackend& audio) { return SoundOf(audio).DeviceOpen(); }

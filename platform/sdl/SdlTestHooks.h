@@ -16,6 +16,8 @@ void WaitForSdlSound(TAudioBackend& audio);
 int SdlSoundFontLoads(TAudioBackend& audio);
 // From now on the audio callback never returns, as when a synthesiser spins on a bad file.
 void HangSdlAudioCallback(TAudioBackend& audio);
+// Whether the sound device is open (it is closed while nothing sounds).
+bool SdlSoundDeviceOpen(TAudioBackend& audio);
 
 // For tests of the SDL window (SdlSystem.cpp). Key names are SDL's ("Return", "Left", "F10",
 // "Left Alt", "Y").

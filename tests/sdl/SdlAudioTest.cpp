@@ -245,6 +245,26 @@ TEST_F(SdlAudio, MusicAndEffectsTogetherNeverReachFullScale) {
     std::printf("peak %.0f of 32767\n", out.SamplePeak);
 }
 
+// Silence costs nothing: once nothing has sounded for a while the device is closed, and the
+// next sound opens it again and starts from its first sample. The disk driver begins its
+// file again at each opening, so the recording holds that sound alone.
+TEST_F(SdlAudio, SilenceClosesTheDeviceAndTheNextSoundStartsWhole) {
+    Audio->WavePlay(Write("short.wav", Tone(0.2, 660, 0.5)), false);
+    WaitForSdlSound(*Audio);
+    EXPECT_TRUE(SdlSoundDeviceOpen(*Audio));
+    for (int i = 0; i < 200 && SdlSoundDeviceOpen(*Audio); ++i) Wait(50);
+    ASSERT_FALSE(SdlSoundDeviceOpen(*Audio));
+    Audio->WavePlay(Write("tone.wav", Tone(0.3, 440, 0.5)), false);
+    WaitForSdlSound(*Audio);
+    EXPECT_TRUE(SdlSoundDeviceOpen(*Audio));
+    Wait(500);
+    const TRecording out = Finish();
+    ASSERT_GE(out.Onset(), 0) << "no sound at all";
+    EXPECT_LT(out.Onset(), 0.05);  // the buffer or two played before it
+    EXPECT_NEAR(out.End() - out.Onset(), 0.3, 0.02);
+    EXPECT_GT(out.Peak(out.Onset(), out.Onset() + 0.01), 0.3 * 32767);
+}
+
 TEST_F(SdlAudio, ANewWaveCutsTheOneBeforeOff) {
     Audio->WavePlay(Write("long.wav", Tone(1.0, 440, 0.5)), false);
     Wait(300);
