@@ -115,14 +115,12 @@ TRowSpan TScaledFrame::Show(const uint8_t* bgr, int width, int height, int strid
     for (int y = 0; y < rows; ++y) {
         uint8_t* first = target.Pixels + size_t(target.Top + y * scale) * target.Pitch +
                          size_t(target.Left) * 4;
-        uint32_t* row = recorded ? &FRecord[size_t(y) * columns] : FRow.data();
+        uint32_t* shown = recorded ? &FRecord[size_t(y) * columns] : reinterpret_cast<uint32_t*>(first);
         ToPixels(bgr + size_t(y) * stride, columns, target.Layout, FRow.data());
-        if (compare && std::memcmp(FRow.data(), recorded ? row : reinterpret_cast<uint32_t*>(first),
-                                   size_t(columns) * 4) == 0)
-            continue;
+        if (compare && std::memcmp(FRow.data(), shown, size_t(columns) * 4) == 0) continue;
         const uint32_t* line = FRow.data();
         if (recorded) {
-            std::memcpy(row, FRow.data(), size_t(columns) * 4);
+            std::memcpy(shown, FRow.data(), size_t(columns) * 4);
             Widen(FRow.data(), columns, scale, FWide.data());
             line = FWide.data();
         }
