@@ -88,8 +88,13 @@ void InstallQuitSignals() {
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // file reads and writes go on undisturbed
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // A signal the game was started with ignored (SIGINT for a job a script put in the
+    // background) stays ignored.
+    for (const int sig : {SIGTERM, SIGINT}) {
+        struct sigaction before = {};
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &action, nullptr);
+    }
     pthread_atfork(nullptr, nullptr, InChildAfterFork);
 }
 

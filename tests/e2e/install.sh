@@ -126,7 +126,9 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
 
 # No story with a display: the message is also a box, and SIGINT (Ctrl+C) ends the game there,
 # box and all, with the status of the failed start.
-(cd "$out/empty" && exec "$out/nostory$prefix/games/zanbolo") >/dev/null 2>"$out/nostory-box.stderr" &
+# (A script's background job is started with SIGINT ignored, which the game keeps.)
+(cd "$out/empty" && exec env --default-signal=INT "$out/nostory$prefix/games/zanbolo") \
+  >/dev/null 2>"$out/nostory-box.stderr" &
 APP_PID=$!
 wait_for_window Zanbolo >/dev/null || fail "no story: no message box appeared"
 box_pids=$(pgrep -P "$APP_PID" || true)
