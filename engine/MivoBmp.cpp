@@ -128,6 +128,12 @@ void TMivoBitmap::DrawTo(TMivoBitmap& destination, int x, int y) {
 
 void TMivoBitmap::WriteText(int x, int y, const std::string& text) { Canvas().TextOut(x, y, text); }
 
+void TMivoBitmap::Flip(TPaintBox& paintBox) {
+    if (!paintBox.ExchangePixels(*this)) return Present(paintBox);
+    FOpaqueKnown = false;
+    BuildPixelTable();
+}
+
 void TMivoBitmap::Present(TCanvas& canvas) {
     BitBlt(canvas.Handle(), 0, 0, Width(), Height(), Canvas().Handle(), 0, 0, SRCCOPY);
 }

@@ -91,6 +91,11 @@ public:
     // Copies the whole picture onto a paint box at (0, 0); the second form onto any canvas.
     void Present(TPaintBox& paintBox) { Present(paintBox.Canvas()); }
     void Present(TCanvas& canvas);
+    // Shows the whole picture on a paint box as Present does, but where the paint box covers
+    // its whole window the picture's pixels change places with the window's instead of
+    // being copied, and the picture then holds what the window showed before: for a picture
+    // drawn anew before every showing.
+    void Flip(TPaintBox& paintBox);
 
     // The mask made by the last MakeMask; none before.
     const TMivoBitmap* MaskBitmap() const { return FMask.get(); }

@@ -119,7 +119,9 @@ void DrawScreen() {
     // the first frame after a battle is too, as the colours change back.
     if (!BattleActive && !FrameInvalid) return;
     ComposeFrame();
-    Bitmaps[kFrame]->Present(*FormMain->PntMain);
+    // The play area covers the window and the frame is composed from scratch each time, so
+    // the frame changes places with the window's picture instead of being copied into it.
+    Bitmaps[kFrame]->Flip(*FormMain->PntMain);
     FrameInvalid = BattleActive;
 }
 

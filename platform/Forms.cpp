@@ -90,6 +90,20 @@ void TPanel::Paint(TBitmap& client, const TRect& visible) {
     FillRect(client, Intersect({r - 1, y, r, b}, visible), dark);
 }
 
+bool TPaintBox::ExchangePixels(TBitmap& picture) {
+    if (!FForm) return false;
+    TBitmap& client = FForm->FClient;
+    const TRect shown = VisibleRect();
+    int x, y;
+    ClientOrigin(x, y);
+    const bool wholeClient = x == 0 && y == 0 && shown.Left == 0 && shown.Top == 0 &&
+                             shown.Right == client.Width() && shown.Bottom == client.Height() &&
+                             !shown.IsEmpty();
+    if (!wholeClient || !client.ExchangePixels(picture)) return false;
+    FForm->FClientChanged = true;
+    return true;
+}
+
 // ---- TPicture, TImage
 
 void TPicture::LoadFromFile(const std::string& fileName) {

@@ -335,6 +335,12 @@ void TBitmap::SetPixels(int width, int height, const uint8_t* bgr, int stride,
     Adopt(width, height, std::move(data), format);
 }
 
+bool TBitmap::ExchangePixels(TBitmap& other) {
+    if (&other == this || other.FWidth != FWidth || other.FHeight != FHeight) return false;
+    FData.swap(other.FData);
+    return true;
+}
+
 void TBitmap::Assign(const TBitmap& source) {
     if (&source == this) return;
     std::vector<uint8_t> data = source.FData;

@@ -158,6 +158,12 @@ public:
     // what was drawn on it is gone: the owner draws it again (now, or at its next frame).
     std::function<void()> OnPaint;
 
+    // Shows a picture of the client area's size by exchanging its pixels with the client
+    // picture's instead of copying them, where the paint box covers the whole client area
+    // and shows all of it; the picture then holds what the client area showed. False, with
+    // nothing done, where that is not so.
+    bool ExchangePixels(TBitmap& picture);
+
 private:
     friend class TForm;
     TCanvas FCanvas;
@@ -249,6 +255,7 @@ protected:
 
 private:
     friend class TControl;
+    friend class TPaintBox;
     void ApplyClientSize(int width, int height);
     void UpdateOuterSize();
     // Repaints the whole client picture from the controls and points every paint box at its

@@ -191,6 +191,9 @@ public:
     // Becomes a copy of another picture (a decoded JPEG image too).
     void Assign(const TBitmap& source);
     void Assign(const TJPEGImage& source);
+    // Exchanges the pixels with another picture of the same size, without copying them; the
+    // row addresses of both change. False, with nothing done, for pictures of other sizes.
+    bool ExchangePixels(TBitmap& other);
     // Turns the picture into a mask: pixels of exactly this colour become white, all
     // others black. CLR_INVALID (a read outside a canvas) matches no pixel.
     void Mask(TColor transparentColor);

@@ -3,6 +3,7 @@
 // the one a composition from scratch gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "GameFixture.h"
@@ -69,6 +70,15 @@ TEST_F(FrameTest, ABattleIsShownEveryTick) {
     RunUntilClosed();
     ASSERT_EQ(Presents.size(), 20u);  // the window shown, then 19 ticks up to 969 ms
     EXPECT_EQ(Presents.back().Time, 19u * 51);
+    // Every one darkened where only the background lies (the frame changes places with the
+    // window's picture each time, and its rows must follow).
+    const TColor back = fixture::kBack;
+    const uint8_t darkened[3] = {uint8_t(GetBValue(back) / 3), uint8_t(GetGValue(back) / 3),
+                                 uint8_t(GetRValue(back) / 3)};
+    for (size_t i = 1; i < Presents.size(); ++i) {
+        const uint8_t* p = &Presents[i].Bgr[(150 * 500 + 110) * 3];
+        EXPECT_TRUE(std::equal(p, p + 3, darkened)) << "frame " << i;
+    }
 }
 
 // Through pages, pictures, a battle won and a play page repainted under the play area, the

@@ -89,6 +89,41 @@ TEST_F(PagesTest, TheWindowGetsTheClientPictureOnlyWhenSomethingChanged) {
     EXPECT_EQ(system->ClientPixel(7, 8), clBlack);
 }
 
+// A paint box over the whole client area can take a picture by exchanging pixels; one that
+// covers less cannot. Either way it is told when the page under it is repainted.
+TEST_F(PagesTest, APaintBoxOverTheWholeClientAreaExchangesPixelsAndHearsOfRepaints) {
+    Application.CreateForm(pages);
+    TPagesForm* form = pages;
+    auto* page = form->FindComponent<TPanel>("Page");
+    auto* box = form->FindComponent<TPaintBox>("Box");
+    int paints = 0;
+    box->OnPaint = [&] { ++paints; };
+    TBitmap picture, narrow;
+    picture.SetSize(40, 30);
+    picture.Canvas().Brush.SetColor(clWhite);
+    picture.Canvas().Pen.Color = clWhite;
+    picture.Canvas().Rectangle(0, 0, 40, 30);
+    narrow.SetSize(39, 30);
+    EXPECT_FALSE(box->ExchangePixels(picture)) << "the box covers part of the client area";
+    page->SetBounds(0, 0, 40, 30);
+    box->SetBounds(0, 0, 40, 30);
+    EXPECT_EQ(paints, 2);
+    EXPECT_FALSE(box->ExchangePixels(narrow));
+    Application.ProcessMessages();
+    const int presented = system->PresentCount();
+    ASSERT_TRUE(box->ExchangePixels(picture));
+    const TBitmap& client = form->ClientPicture();
+    EXPECT_EQ(PixelOf(client, 20, 20), clWhite);
+    EXPECT_EQ(PixelOf(picture, 20, 20), kInner) << "the picture holds what the window showed";
+    EXPECT_EQ(PixelOf(picture, 2, 2), kPage);
+    Application.ProcessMessages();
+    EXPECT_EQ(system->PresentCount(), presented + 1);
+    EXPECT_EQ(system->ClientPixel(39, 29), clWhite);
+    page->Hide();
+    EXPECT_EQ(paints, 2) << "a hidden box is not told";
+    EXPECT_FALSE(box->ExchangePixels(picture));
+}
+
 TEST_F(PagesTest, AnImageShowsItsPictureUnscaledFromTheTopLeftWithThePageAroundIt) {
     TBitmap picture;
     picture.SetSize(50, 10);  // wider than the page, lower than it
