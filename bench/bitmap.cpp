@@ -86,6 +86,28 @@ void Text(benchmark::State& state, int height, const std::string& text) {
 void TextName(benchmark::State& state) { Text(state, 30, Utf8ToCp932("ライバルの剣士")); }
 void TextNumber(benchmark::State& state) { Text(state, 50, "30"); }
 
+// A story line in the 300-pixel text window: one that fits, and one of 10 MB, of which the
+// window shows as much.
+void StoryLine(benchmark::State& state, const std::string& line) {
+    TMivoBitmap text;
+    text.MakeBlank(300, 100);
+    text.SetTextFont(20, {fsBold}, clWhite);
+    for (auto _ : state) {
+        text.WriteText(0, 10, line);
+        benchmark::ClobberMemory();
+    }
+}
+const std::string kPageLine = Utf8ToCp932("あいうえおかきくけこさしすせ");
+void TextLineThatFits(benchmark::State& state) { StoryLine(state, kPageLine); }
+void TextLineOf10MB(benchmark::State& state) {
+    static const std::string line = [] {
+        std::string out;
+        while (out.size() < (10u << 20)) out += kPageLine;
+        return out;
+    }();
+    StoryLine(state, line);
+}
+
 BENCHMARK(Memcpy);
 BENCHMARK(BlitFrame);
 BENCHMARK(MaskedDraw);
@@ -93,6 +115,8 @@ BENCHMARK(Darken);
 BENCHMARK(DarkenPerPixel);
 BENCHMARK(TextName);
 BENCHMARK(TextNumber);
+BENCHMARK(TextLineThatFits);
+BENCHMARK(TextLineOf10MB);
 
 // Every time as a ratio to the memcpy, in this order.
 const std::pair<const char*, const char*> kRatios[] = {
@@ -102,6 +126,8 @@ const std::pair<const char*, const char*> kRatios[] = {
     {"DarkenPerPixel", "the same, indexing Pixels[y][x] per pixel"},
     {"TextName", "30-pixel name from the cache (aim within 1x)"},
     {"TextNumber", "50-pixel number from the cache (aim within 1x)"},
+    {"TextLineThatFits", "a story line that fits the text window, cached"},
+    {"TextLineOf10MB", "a 10 MB story line, as far as the window shows it"},
 };
 
 }  // namespace
