@@ -8,6 +8,7 @@
 #include "FixtureDat.h"
 #include "HeadlessSystem.h"
 #include "Random.h"
+#include "ResetForTests.h"
 #include "TempDir.h"
 #include "UnitForm.h"
 
@@ -22,7 +23,7 @@ public:
         Application.CreateForm(FormMain);
     }
     ~TBenchGame() {
-        Application.ResetForTests();
+        ResetForTests();
         std::filesystem::current_path(FOldDir);
     }
     TBenchGame(const TBenchGame&) = delete;

@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "MivoScript.h"
+#include "ResetForTests.h"
 #include "ShiftJis.h"
 
 namespace {
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         return 0;
     }
-    Application.ResetForTests();
+    ResetForTests();
     try {
         TMivoScript script(ScratchFile(), flags & 1);
         script.SetLinesPerPage((flags >> 1) & 7);

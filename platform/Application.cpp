@@ -135,10 +135,3 @@ void TApplication::DestroyForms() {
     }
     FMainForm = nullptr;
 }
-
-void TApplication::ResetForTests() {
-    DestroyForms();
-    ClearPostedMessages();
-    Title.clear();
-    FTerminated = false;
-}

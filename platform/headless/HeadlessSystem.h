@@ -27,7 +27,7 @@
 //     Application.CreateForm(FormMain);
 //     Application.Run();           // returns once the window is closed or the script ends
 //     system.SaveClientPng("last.png");
-//     Application.ResetForTests(); // before the next run in the same process
+//     ResetForTests();             // (tests/support) before the next run in this process
 #pragma once
 
 #include <cstdint>

@@ -62,10 +62,6 @@ public:
     // Destroys the forms (the main window last), main window reference included.
     void DestroyForms();
 
-    // Tests and the replay tool run several games in one process: destroys the forms and
-    // empties the queue, title and terminate flag.
-    void ResetForTests();
-
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clearReference);
     bool ProcessMessage();

@@ -1,4 +1,5 @@
 #include "MivoForm.h"
+#include "ResetForTests.h"
 #include "WindowFixture.h"
 
 TEST_F(WindowTest, ClientSizeIsTheDerivedWindowsWhateverTheLayoutSays) {
@@ -24,7 +25,7 @@ TEST_F(WindowTest, CentresTheOuterFrameWithSignedTruncatingDivision) {
         {400, 300, {0, 0, 0, 0}, -50, -50},
     };
     for (const Case& c : cases) {
-        Application.ResetForTests();
+        ResetForTests();
         system = &UseHeadlessBackends();
         system->SetScreenSize(c.screenWidth, c.screenHeight);
         system->SetBorders(c.borders[0], c.borders[1], c.borders[2], c.borders[3]);

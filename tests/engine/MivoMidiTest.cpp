@@ -2,6 +2,7 @@
 
 #include "AudioRecorder.h"
 #include "MivoMidi.h"
+#include "ResetForTests.h"
 
 using Lines = std::vector<std::string>;
 
@@ -9,7 +10,7 @@ namespace {
 
 class MivoMidi : public ::testing::Test {
 protected:
-    void SetUp() override { MidiCreated = false; }
+    void SetUp() override { ResetForTests(); }
     TAudioRecorder Recorder;
 };
 

@@ -5,6 +5,7 @@
 #include "MivoScript.h"
 #include "MivoUtility.h"
 #include "MyCrypt.h"
+#include "ResetForTests.h"
 #include "ShiftJis.h"
 #include "TempDir.h"
 
@@ -37,7 +38,7 @@ void RecordOther(const TStringDynArray& words) { Log.push_back("other:" + Joined
 class MivoScriptTest : public testing::Test {
 protected:
     void SetUp() override {
-        Application.ResetForTests();
+        ResetForTests();
         Log.clear();
     }
 

@@ -3,6 +3,7 @@
 #include "AudioRecorder.h"
 #include "MivoMidi.h"
 #include "MivoWave.h"
+#include "ResetForTests.h"
 
 using Lines = std::vector<std::string>;
 
@@ -10,10 +11,7 @@ namespace {
 
 class MivoWave : public ::testing::Test {
 protected:
-    void SetUp() override {
-        WaveCreated = false;
-        MidiCreated = false;
-    }
+    void SetUp() override { ResetForTests(); }
     TAudioRecorder Recorder;
 };
 

@@ -9,6 +9,7 @@
 #include "HeadlessSystem.h"
 #include "MivoForm.h"
 #include "MivoTimer.h"
+#include "ResetForTests.h"
 
 inline const TFormLayout& TestWindowLayout() {
     static const TFormLayout layout = [] {
@@ -47,17 +48,11 @@ public:
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application.ResetForTests();
-        Threads.clear();
-        TimerCreated = false;
+        ResetForTests();
         HandledKeys().clear();
         system = &UseHeadlessBackends();
     }
-    void TearDown() override {
-        Application.ResetForTests();
-        Threads.clear();
-        TimerCreated = false;
-    }
+    void TearDown() override { ResetForTests(); }
     TTestWindow* CreateWindow() {
         Application.CreateForm(window);
         return window;

@@ -17,6 +17,7 @@
 #include "Messages.h"
 #include "MivoTimer.h"
 #include "Random.h"
+#include "ResetForTests.h"
 #include "TempDir.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
@@ -32,7 +33,7 @@ struct TRecordedEvent {
 class GameTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Application.ResetForTests();
+        ResetForTests();
         GameObserver = nullptr;
         TickObserver = nullptr;
         ClearRandomSeed();

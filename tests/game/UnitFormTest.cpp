@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "HeadlessSystem.h"
 #include "MivoTimer.h"
+#include "ResetForTests.h"
 #include "UnitForm.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +27,7 @@ TColor PixelOf(const TBitmap& picture, int x, int y) {
 class FormMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application.ResetForTests();
-        Threads.clear();
-        TimerCreated = false;
+        ResetForTests();
         system = &UseHeadlessBackends();
         previous = fs::current_path();
         folder = fs::path(testing::TempDir()) / "unitform_test";
@@ -45,9 +44,7 @@ protected:
         fs::current_path(folder);
     }
     void TearDown() override {
-        Application.ResetForTests();
-        Threads.clear();
-        TimerCreated = false;
+        ResetForTests();
         fs::current_path(previous);
         fs::remove_all(folder);
     }

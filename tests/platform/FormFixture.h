@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "HeadlessSystem.h"
 #include "Messages.h"
+#include "ResetForTests.h"
 
 // A form that records every message its WndProc gets and every key-down it raises.
 class TRecordingForm : public TForm {
@@ -52,10 +53,10 @@ public:
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application.ResetForTests();
+        ResetForTests();
         system = &UseHeadlessBackends();
     }
-    void TearDown() override { Application.ResetForTests(); }
+    void TearDown() override { ResetForTests(); }
 
     THeadlessSystem* system = nullptr;
     // The forms' references live as long as the application may clear them.

@@ -9,6 +9,7 @@
 #include "FixtureDat.h"
 #include "Messages.h"
 #include "Random.h"
+#include "ResetForTests.h"
 #include "SdlBackend.h"
 #include "SdlTestHooks.h"
 #include "TempDir.h"
@@ -34,7 +35,8 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);  // no dummy window has focus
-        fixture::WriteDat(FDir.Path(), "one\n\ntwo\n\nthree\n\n#battle Kaprel\nfour\n\nfive\n// end\n");
+        fixture::WriteDat(FDir.Path(),
+                          "one\n\ntwo\n\nthree\n\n#battle Kaprel\nfour\n\nfive\n// end\n");
         FOldDir = std::filesystem::current_path();
         std::filesystem::current_path(FDir.Path());
         SetBackends(CreateSdlSystem(), std::make_unique<TSilence>());
@@ -50,7 +52,7 @@ protected:
         Pages.clear();
     }
     void TearDown() override {
-        Application.ResetForTests();
+        ResetForTests();
         GameObserver = nullptr;
         ClearRandomSeed();
         std::filesystem::current_path(FOldDir);

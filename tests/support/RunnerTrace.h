@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 #include "MivoScript.h"
+#include "ResetForTests.h"
 #include "ScriptLint.h"
 
 struct TRunnerTrace {
@@ -35,7 +36,7 @@ inline void IgnorePage(const TStringDynArray&) {}
 inline TRunnerTrace TraceRunner(const std::string& path, bool scrambled, const TLintRules& rules,
                                 int maxSteps = 4000) {
     TRunnerTrace trace;
-    Application.ResetForTests();
+    ResetForTests();
     try {
         TMivoScript script(path, scrambled);
         if (script.Units().empty()) return trace;
