@@ -128,11 +128,7 @@ void TImage::Paint(TBitmap& client, const TRect& visible) {
 // ---- TForm
 
 TForm::TForm(TComponent* /*owner*/, const TFormLayout& layout)
-    : TControl(nullptr, "Form"),
-      FCaption(layout.Caption),
-      FColor(layout.Color),
-      FBorderStyle(layout.BorderStyle),
-      FBorderIcons(layout.BorderIcons) {
+    : TControl(nullptr, "Form"), FCaption(layout.Caption), FColor(layout.Color) {
     FVisible = false;
     if (!SystemBackend().CreateWindow(FCaption, layout.ClientWidth, layout.ClientHeight))
         throw Exception("Cannot open the game window: no display is available.");

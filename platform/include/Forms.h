@@ -63,6 +63,8 @@ struct TFontLayout {
 // The stored layout of a form.
 struct TFormLayout {
     std::string Caption;  // UTF-8
+    // Kept as the layout gives them: every backend's window has a fixed size and can be
+    // minimised, whatever they say.
     TBorderStyle BorderStyle = bsSizeable;
     TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
     TColor Color = clBtnFace;
@@ -215,8 +217,6 @@ public:
 
     const std::string& Caption() const { return FCaption; }
     TColor Color() const { return FColor; }
-    TBorderStyle BorderStyle() const { return FBorderStyle; }
-    TBorderIcons BorderIcons() const { return FBorderIcons; }
 
     TKeyEvent OnKeyDown;
 
@@ -272,8 +272,6 @@ private:
     int FClientHeight = 0;
     std::string FCaption;
     TColor FColor = clBtnFace;
-    TBorderStyle FBorderStyle = bsSizeable;
-    TBorderIcons FBorderIcons = 0;
 };
 
 // The display the window opens on.

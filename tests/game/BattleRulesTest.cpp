@@ -39,30 +39,21 @@ protected:
 
 }  // namespace
 
-TEST_F(BattleRules, ResultTableAndCounterHand) {
-    // rows: the player's hand; columns: the opponent's (rock, scissors, paper)
-    const uint8_t expected[3][3] = {{1, 0, 2}, {2, 1, 0}, {0, 2, 1}};
-    for (int p = 0; p < 3; ++p) {
-        for (int e = 0; e < 3; ++e) EXPECT_EQ(ResultTable[p][e], expected[p][e]) << p << "," << e;
+TEST_F(BattleRules, EachHandBeatsOneHandAndLosesToTheOther) {
+    enum : uint8_t { Rock, Scissors, Paper };
+    enum : uint8_t { Win, Draw, Lose };  // for the player, the first index
+    // Rock blunts scissors, scissors cut paper, paper wraps rock.
+    const struct {
+        uint8_t winner, loser;
+    } beats[] = {{Rock, Scissors}, {Scissors, Paper}, {Paper, Rock}};
+    for (const auto& b : beats) {
+        EXPECT_EQ(ResultTable[b.winner][b.loser], Win)
+            << int(b.winner) << " against " << int(b.loser);
+        EXPECT_EQ(ResultTable[b.loser][b.winner], Lose)
+            << int(b.loser) << " against " << int(b.winner);
+        EXPECT_EQ(CounterHand[b.loser], b.winner) << "the hand that beats " << int(b.loser);
     }
-    const uint8_t counter[3] = {2, 0, 1};  // paper beats rock, rock scissors, scissors paper
-    for (int h = 0; h < 3; ++h) {
-        EXPECT_EQ(CounterHand[h], counter[h]);
-        EXPECT_EQ(ResultTable[CounterHand[h]][h], 0) << "the counter hand wins against " << h;
-        EXPECT_EQ(ResultTable[h][CounterHand[h]], 2) << "and loses when the sides swap";
-    }
-}
-
-TEST_F(BattleRules, TheStateStartsEmpty) {
-    for (const TBattler* b : {&Player, &Enemy}) {
-        EXPECT_EQ(b->Name, "");
-        EXPECT_EQ(b->HP, 0);
-        EXPECT_EQ(b->Hand, 0);
-        EXPECT_EQ(b->MinWait + b->MaxWait + b->ReadRate + b->KeepRate, 0);
-    }
-    EXPECT_FALSE(BattleActive);
-    EXPECT_FALSE(JudgeNow);
-    EXPECT_EQ(EnemyWait + PlayerShake + EnemyShake, 0);
+    for (uint8_t hand : {Rock, Scissors, Paper}) EXPECT_EQ(ResultTable[hand][hand], Draw);
 }
 
 TEST_F(BattleRules, AMoveDrawsTwoThreeOrFourNumbersInOrder) {

@@ -62,8 +62,6 @@ TEST_F(FormMainTest, OpensA500By400WindowWithThePlayPageOverItAndTheGameOverPage
     EXPECT_EQ(FormMain->Left(), 390);
     EXPECT_EQ(FormMain->Top(), 312);
     EXPECT_EQ(system->WindowTitle(), "Zanbolo");
-    EXPECT_EQ(FormMain->BorderStyle(), bsSingle);
-    EXPECT_EQ(FormMain->BorderIcons(), biSystemMenu | biMinimize);
     for (TControl* c :
          {static_cast<TControl*>(FormMain->PageMain), static_cast<TControl*>(FormMain->PntMain),
           static_cast<TControl*>(FormMain->PageGameOver),

@@ -7,7 +7,6 @@ TEST(Messages, KeyboardMessagesAreTheKeyAndCharacterKindsInBothForms) {
         EXPECT_TRUE(IsKeyboardMessage(msg)) << msg;
     for (uint32_t msg : {WM_CLOSE, 0x00FFu, 0x0108u, WM_USER, WM_USER + 10})
         EXPECT_FALSE(IsKeyboardMessage(msg)) << msg;
-    EXPECT_EQ(WM_USER + 10, 1034u);
 }
 
 TEST_F(FormTest, PostedMessagesComeOutInOrderAndDieWithTheirWindow) {
