@@ -8,6 +8,7 @@
 #include "HeadlessSystem.h"
 #include "MivoTimer.h"
 #include "ResetForTests.h"
+#include "TempDir.h"
 #include "UnitForm.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +31,7 @@ protected:
         ResetForTests();
         system = &UseHeadlessBackends();
         previous = fs::current_path();
-        folder = fs::path(testing::TempDir()) / "unitform_test";
-        fs::remove_all(folder);
+        folder = scratch.Path();
         fs::create_directories(folder / "dat");
         const fs::path data = fs::path(ZANBOLO_SOURCE_DIR) / "dat";
         if (fs::is_directory(data)) fs::copy(data, folder / "dat", fs::copy_options::recursive);
@@ -46,10 +46,10 @@ protected:
     void TearDown() override {
         ResetForTests();
         fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
     THeadlessSystem* system = nullptr;
+    const TTempDir scratch;  // each run its own, as test programs run side by side
     fs::path previous, folder;
 };
 

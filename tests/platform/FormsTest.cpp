@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FormFixture.h"
 #include "Forms.h"
+#include "TempDir.h"
 
 namespace {
 constexpr TColor kFace = RGB(10, 20, 30);
@@ -133,7 +134,8 @@ TEST_F(PagesTest, AnImageShowsItsPictureUnscaledFromTheTopLeftWithThePageAroundI
     picture.Canvas().Pen.Color = RGB(0, 255, 0);
     picture.Canvas().Brush.SetColor(RGB(0, 255, 0));
     picture.Canvas().Rectangle(39, 0, 50, 10);
-    const std::string path = testing::TempDir() + "forms_test_picture.bmp";
+    const TTempDir folder;
+    const std::string path = folder.Path() + "/picture.bmp";
     bmptest::WriteFile(path, bmptest::Bmp24(picture));
 
     Application.CreateForm(pages);
@@ -149,9 +151,8 @@ TEST_F(PagesTest, AnImageShowsItsPictureUnscaledFromTheTopLeftWithThePageAroundI
     EXPECT_EQ(PixelOf(client, 39, 29), kPage);
 
     // A missing file raises the loader's error and keeps the picture.
-    EXPECT_THROW(image->Picture.LoadFromFile(testing::TempDir() + "no such.bmp"), EFOpenError);
+    EXPECT_THROW(image->Picture.LoadFromFile(folder.Path() + "/no such.bmp"), EFOpenError);
     EXPECT_EQ(image->Picture.Bitmap().Width(), 50);
-    std::remove(path.c_str());
 }
 
 TEST_F(FormTest, ALayoutNamingAMissingParentIsRefused) {
@@ -168,14 +169,14 @@ TEST_F(FormTest, ALayoutNamingAMissingParentIsRefused) {
 TEST_F(PagesTest, HeadlessClientSavesAsPng) {
     Application.CreateForm(pages);
     Application.ProcessMessages();
-    const std::string path = testing::TempDir() + "forms_test_client.png";
+    const TTempDir folder;
+    const std::string path = folder.Path() + "/client.png";
     system->SaveClientPng(path);
     FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     unsigned char header[24] = {};
     ASSERT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
     std::fclose(file);
-    std::remove(path.c_str());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 1, 3), "PNG");
     EXPECT_EQ(header[19], 40);  // width in the header
     EXPECT_EQ(header[23], 30);
