@@ -55,9 +55,16 @@ int MetaLength(uint8_t type) {
     }
 }
 
+// A tempo event: from this tick on, a quarter note lasts this many microseconds.
+struct TTempo {
+    uint64_t Tick;
+    uint32_t Micros;
+};
+
 // Reads the events of one track; returns why it cannot be played (to follow "track N"), or
-// empty and its length in ticks.
-std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
+// empty, its length in ticks and its tempo events added to tempos.
+std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks,
+                       std::vector<TTempo>& tempos) {
     ticks = 0;
     // Running status: the last channel message's status byte, in force until a sysex or a
     // meta event ends it. FluidSynth keeps a sysex's or a meta event's status running
@@ -122,7 +129,11 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks) {
             }
             // With no time between ticks the player runs to the song's end and loads it
             // again at every step of the synthesiser.
-            if (type == 0x51 && (data[0] | data[1] | data[2]) == 0) return "sets a tempo of 0";
+            if (type == 0x51) {
+                const uint32_t micros = uint32_t(data[0]) << 16 | data[1] << 8 | data[2];
+                if (micros == 0) return "sets a tempo of 0";
+                tempos.push_back({ticks, micros});
+            }
             if (type == 0x2F) return {};  // end of track; what follows is never read
         } else if (byte == 0xF7) {
             return "holds an escaped sysex event (0xF7), which the synthesiser cannot read";
@@ -248,6 +259,7 @@ std::string CheckMidiFile(const uint8_t* data, size_t size) {
     const uint8_t* p = data + 14;
     const uint8_t* const end = data + size;
     uint64_t songTicks = 0;
+    std::vector<TTempo> tempos;
     for (uint32_t track = 1; track <= trackCount; ++track) {
         const std::string which = "track " + std::to_string(track);
         if (end - p < 8) {
@@ -262,7 +274,7 @@ std::string CheckMidiFile(const uint8_t* data, size_t size) {
             return which + " says " + Bytes(length) + ", only " + Bytes(end - p - 8) + " follow";
         }
         uint64_t ticks;
-        if (std::string why = CheckTrack(p + 8, p + 8 + length, ticks); !why.empty()) {
+        if (std::string why = CheckTrack(p + 8, p + 8 + length, ticks, tempos); !why.empty()) {
             return which + " " + why;
         }
         songTicks = std::max(songTicks, ticks);
@@ -270,6 +282,25 @@ std::string CheckMidiFile(const uint8_t* data, size_t size) {
     }
     // Looped, a song of no length would repeat without end inside one audio buffer.
     if (songTicks == 0) return "the song lasts no time";
+    // FluidSynth reads the whole file again each time a looped song ends, inside the audio
+    // callback: a 0.9 MB song of an instant took 3.2 s to render 4.6 s of sound. A song
+    // that lasts a microsecond for each byte of its file keeps that under a thousandth.
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const TTempo& a, const TTempo& b) { return a.Tick < b.Tick; });
+    uint64_t tick = 0, micros = 500000, quarterMicros = 0;  // ticks x microseconds a quarter
+    for (const TTempo& tempo : tempos) {
+        if (tempo.Tick >= songTicks) break;
+        quarterMicros += (tempo.Tick - tick) * micros;
+        tick = tempo.Tick;
+        micros = tempo.Micros;
+    }
+    quarterMicros += (songTicks - tick) * micros;
+    const uint64_t songMicros = quarterMicros / division;
+    if (songMicros < size) {
+        return "the song lasts " + std::to_string(songMicros) + " microseconds, less than one " +
+               "for each of its " + Bytes(size) + ": looped, the synthesiser would read it " +
+               "again and again";
+    }
     return {};
 }
 

@@ -28,9 +28,10 @@ void FitWaveSizes(std::vector<uint8_t>& file);
 // header names, each within the file, made of whole events (variable-length numbers of at
 // most four bytes; no 0xF7 escapes; no running status right after a sysex or meta event;
 // end of track, tempo, SMPTE offset, time and key signature of their own lengths; no tempo
-// of 0) and closed by an end-of-track event; and a song that lasts at least one tick and
-// less than 2^31 ticks. FluidSynth loads a looped song again each time it ends, inside the
-// audio callback; a song it cannot load it tries again without end.
+// of 0) and closed by an end-of-track event; and a song of less than 2^31 ticks that lasts
+// at least a microsecond for each byte of the file. FluidSynth loads a looped song again
+// each time it ends, inside the audio callback; a song it cannot load it tries again
+// without end.
 std::string CheckMidiFile(const uint8_t* data, size_t size);
 
 // A 16-bit PCM RIFF WAVE file of one channel holding samples at sampleRate.

@@ -169,6 +169,14 @@ TEST(SoundFiles, MidiFilesThatCouldHangTheSynthesiserAreRefused) {
          "0x54 of 4 bytes, 5"},
         {"tempo 0", Header(0, 1) + Track(B("\x00\xFF\x51\x03\x00\x00\x00") + notes + EndOfTrack),
          "tempo of 0"},
+        // Looped, FluidSynth reads the file again each time the song ends.
+        {"an instant for its size",
+         Header(0, 1, 32767) + Track(B("\x00\xFF\x51\x03\x00\x00\x01") +
+                                     Repeat(B("\x00\xFF\x06\x03"
+                                              "abc"),
+                                            300) +
+                                     notes + EndOfTrack),
+         "less than one for each of its"},
         {"2^31 ticks",
          Header(0, 1) +
              Track(notes + Repeat(VarLen(0x0FFFFFFF) + B("\xFF\x06\x00"), 8) + EndOfTrack),
@@ -194,6 +202,13 @@ TEST(SoundFiles, WellFormedMidiFilesPass) {
     // The most tracks FluidSynth reads; a new status after a sysex, meta events of any length
     // where it does not care, and a tempo that is only slow.
     EXPECT_EQ(Check(CheckMidiFile, Header(1, 127) + Tracks(127, Notes(1, 60) + EndOfTrack)), "");
+    // A tempo change halfway counts from its own tick: a quarter note (480 ticks) at 1 ms and
+    // one at half a second last 501 ms, enough for a file of 501,000 bytes.
+    const std::string halves = B("\x00\xFF\x51\x03\x00\x03\xE8") + Notes(1, 480) +
+                               B("\x00\xFF\x51\x03\x07\xA1\x20") + Notes(1, 480);
+    const std::string song = Header(0, 1) + Track(halves + EndOfTrack);
+    EXPECT_EQ(Check(CheckMidiFile, song + std::string(501000 - song.size(), '\0')), "");
+    EXPECT_NE(Check(CheckMidiFile, song + std::string(501001 - song.size(), '\0')), "");
     EXPECT_EQ(Check(CheckMidiFile,
                     Header(0, 1) + Track(B("\x00\xF0\x02\x7F\xF7\x00\xFF\x01\x00\x00\xFF\x03"
                                            "\x03"
