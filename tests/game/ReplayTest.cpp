@@ -488,3 +488,12 @@ TEST(Storyboard, MarksThePagesWhoseTextTheCheckerWarnsIsCutOff) {
     EXPECT_EQ(expected.size(), 2u) << warned;
     EXPECT_EQ(cut, expected) << run.Output;
 }
+
+TEST(Storyboard, APictureThatCannotBeWrittenIsNamed) {
+    TTempDir dir;
+    fixture::WriteDat(dir.Path(), "a page\n// end\n");
+    const TRun run = RunTool(dir.Path(), "--storyboard missing/board.png", "2>&1 >/dev/null");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Output.find("cannot write the picture \"missing/board.png\""), std::string::npos)
+        << run.Output;
+}
