@@ -1,8 +1,8 @@
 // The storyboard: a whole story as one picture. The replay tool plays the story on the
 // headless backend as usual and hands the storyboard what happens; the storyboard keeps the
-// first frame shown after each page (for a battle's page, its first battle frame) at half
-// size, and at the end writes them as a grid, in reading order, each captioned with its page
-// number and the line of the story where the page starts.
+// frame that the first tick after each page draws (for a battle's page, its first battle
+// frame) at half size, and at the end writes them as a grid, in reading order, each captioned
+// with its page number and the line of the story where the page starts.
 //
 // It can also be the player: Enter a while after each page, and in a battle, every tick, the
 // hand that beats the one the opponent shows. The keys go through the backend's scripted
