@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -304,9 +305,13 @@ TEST_F(ScriptLintTest, ScrambledScriptsAreCheckedAfterDescrambling) {
 TEST_F(ScriptLintTest, CommandLine) {
     const std::string good = WriteScript("good.txt", {"a", ""});
     const std::string bad = WriteScript("bad.txt", {"#goto", "a", ""});
-    TLintRun run = Lint({good, FDir.Path() + "/missing.txt", bad});
+    // A FIFO would hold an open for reading until something writes to it.
+    const std::string fifo = FDir.Path() + "/fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TLintRun run = Lint({good, FDir.Path() + "/missing.txt", fifo, bad});
     EXPECT_EQ(run.Output,
               "missing.txt: error: file not found\n"
+              "fifo.txt: error: not a regular file\n"
               "bad.txt:1: error: #goto needs a label, as in \"#goto @name\"\n"
               "bad.txt:2: warning: this line is never reached: the #goto on line 1 stops the "
               "script, and no #goto that runs leads here\n");
