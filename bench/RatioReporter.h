@@ -24,9 +24,19 @@ public:
         return a != Times.end() && b != Times.end() && b->second > 0 ? a->second / b->second : 0;
     }
 
-    // Prints "label: N.NNx" when both ran.
-    void PrintRatio(const char* label, const std::string& name, const std::string& baseline) const {
-        if (const double ratio = Ratio(name, baseline)) std::printf("%s: %.2fx\n", label, ratio);
+    // Prints "label: N.NNx" when both ran; the label says what is compared with what. With
+    // an aim, the line also says whether this run met it ("aim within 2x: met"). An aim is a
+    // figure to watch, never a failure: these machines are noisy.
+    void PrintRatio(const std::string& label, const std::string& name, const std::string& baseline,
+                    double aim = 0) const {
+        const double ratio = Ratio(name, baseline);
+        if (ratio == 0) return;
+        if (aim > 0) {
+            std::printf("%s: %.2fx (aim within %gx: %s)\n", label.c_str(), ratio, aim,
+                        ratio <= aim ? "met" : "not met");
+        } else {
+            std::printf("%s: %.2fx\n", label.c_str(), ratio);
+        }
     }
 
     std::map<std::string, double> Times;

@@ -118,16 +118,21 @@ BENCHMARK(TextNumber);
 BENCHMARK(TextLineThatFits);
 BENCHMARK(TextLineOf10MB);
 
-// Every time as a ratio to the memcpy, in this order.
-const std::pair<const char*, const char*> kRatios[] = {
-    {"BlitFrame", "500 x 400 SRCCOPY blit"},
-    {"MaskedDraw", "masked DrawTo of 200 x 200 (aim within 2x)"},
-    {"Darken", "darkening 300 x 300 through Pixels runs (aim within 3x)"},
-    {"DarkenPerPixel", "the same, indexing Pixels[y][x] per pixel"},
-    {"TextName", "30-pixel name from the cache (aim within 1x)"},
-    {"TextNumber", "50-pixel number from the cache (aim within 1x)"},
-    {"TextLineThatFits", "a story line that fits the text window, cached"},
-    {"TextLineOf10MB", "a 10 MB story line, as far as the window shows it"},
+// Every time as a ratio to the memcpy, in this order, with its aim where one means something
+// (0: none; the figure shows what one way costs against the other).
+const struct {
+    const char* Name;
+    const char* Label;
+    double Aim;
+} kRatios[] = {
+    {"BlitFrame", "500 x 400 SRCCOPY blit", 0},
+    {"MaskedDraw", "masked DrawTo of 200 x 200", 2},
+    {"Darken", "darkening 300 x 300 through Pixels runs", 3},
+    {"DarkenPerPixel", "the same, indexing Pixels[y][x] per pixel", 0},
+    {"TextName", "30-pixel name from the cache", 1},
+    {"TextNumber", "50-pixel number from the cache", 1},
+    {"TextLineThatFits", "a story line that fits the text window, cached", 0},
+    {"TextLineOf10MB", "a 10 MB story line, as far as the window shows it", 0},
 };
 
 }  // namespace
@@ -136,10 +141,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("Ratios to memcpy of the 600,000-byte frame:\n");
-    for (const auto& [name, label] : kRatios) {
-        if (const double ratio = reporter.Ratio(name, "Memcpy"))
-            std::printf("  %-58s %6.2f\n", label, ratio);
+    for (const auto& ratio : kRatios) {
+        reporter.PrintRatio(std::string(ratio.Label) + " / memcpy of the 600,000-byte frame",
+                            ratio.Name, "Memcpy", ratio.Aim);
     }
     benchmark::Shutdown();
     return 0;
