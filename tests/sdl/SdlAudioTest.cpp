@@ -208,7 +208,8 @@ TEST_F(SdlAudio, ASongChangeKeepsTheSoundFontAndSounds) {
 }
 
 // SDL_mixer's own MIDI player, which the game used before, gave this song an RMS of 1495
-// over its first four seconds; the music keeps that level within 3 dB.
+// over its first four seconds with the test packages' SoundFont (TimGM6mb); the music keeps
+// that level within 3 dB.
 TEST_F(SdlAudio, SongsKeepTheirFormerLevel) {
     Audio->MidiLoad(Write("song.mid", Song(8, 480)));
     Audio->MidiPlay(true);
