@@ -266,7 +266,6 @@ private:
             return;
         }
         FSoundOn = true;
-        Mix_QuerySpec(&FRate, nullptr, nullptr);
         const std::vector<uint8_t> beep = BeepWave();
         FBeep = Mix_LoadWAV_RW(SDL_RWFromConstMem(beep.data(), int(beep.size())), 1);
     }
@@ -280,6 +279,7 @@ private:
         }
         FDeviceOpen = true;
         FSilentSince = TClock::time_point();
+        Mix_QuerySpec(&FRate, nullptr, nullptr);  // before the hooks that read it
         WithAudio([this] {
             Mix_AllocateChannels(2);
             Mix_ReserveChannels(2);
