@@ -62,7 +62,8 @@ void TApplication::PumpInput() {
         if (!FMainForm) continue;
         const bool key = event.Kind == TBackendEvent::TKind::KeyDown ||
                          event.Kind == TBackendEvent::TKind::KeyUp;
-        const bool system = event.AltHeld || (key && (event.Key == VK_MENU || event.Key == VK_F10));
+        const bool system =
+            event.AltHeld || (key && (event.Key == VK_MENU || event.Key == VK_F10));
         intptr_t lParam = 1;  // repeat count
         if (system && event.Key != VK_F10) lParam |= KF_ALTDOWN_BIT;
         switch (event.Kind) {

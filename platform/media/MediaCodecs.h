@@ -1,6 +1,12 @@
-// What the media libraries do for the platform: decoding BMP data and turning text into
-// glyph coverage. The implementation (platform/media/) is the only code that sees SDL,
-// SDL_ttf and fontconfig; it needs no display.
+// media: what the media libraries do for the platform, with no display.
+//
+//   DecodeBmp                 a Windows bitmap file in memory -> rows of BGR bytes
+//   RenderText, MeasureText   UTF-8 text -> glyph coverage, or only its advance
+//
+//   Depends on: SDL2 (the BMP loader and surfaces), SDL_ttf (glyphs), fontconfig (finding
+//   the Japanese font). This library is the only code beside platform/sdl/ that sees them.
+//   Used by: the platform (Graphics.cpp, BmpFile.cpp) whichever backend runs, so the
+//   headless backend needs SDL too.
 #pragma once
 
 #include <cstddef>
