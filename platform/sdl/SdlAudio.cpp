@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -613,7 +614,12 @@ private:
     std::thread FWorker;
 };
 
-TSound& SoundOf(TAudioBackend& audio) { return static_cast<TSdlAudio&>(audio).Sound(); }
+// The test hooks take the backend CreateSdlAudio made; any other is a mistake in the test.
+TSound& SoundOf(TAudioBackend& audio) {
+    auto* sdl = dynamic_cast<TSdlAudio*>(&audio);
+    if (!sdl) throw std::logic_error("an SDL sound test hook was given another audio backend");
+    return sdl->Sound();
+}
 
 }  // namespace
 
