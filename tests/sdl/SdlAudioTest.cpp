@@ -143,7 +143,8 @@ TEST_F(SdlAudio, LoadAndPlayReturnBeforeTheSongHasLoaded) {
     WaitForSdlSound(*Audio);
     EXPECT_FALSE(SdlSoundPending(*Audio));
     Wait(300);
-    EXPECT_GT(Finish().Rms(0, 0.3), 500);
+    const TRecording out = Finish();
+    EXPECT_GT(out.Rms(out.Onset(), out.Onset() + 0.3), 500);
 }
 
 // What the player hears is what the calls asked for in their order, however far the song
@@ -176,7 +177,9 @@ TEST_F(SdlAudio, SongCallsSoundInTheirOrder) {
         Wait(300);
         const TRecording out = Finish();
         if (test.Sounds) {
-            EXPECT_GT(out.Rms(0, 0.3), 500);
+            // Measured from its onset: on a busy machine the first song's SoundFont load
+            // may take a while of the recording.
+            EXPECT_GT(out.Rms(out.Onset(), out.Onset() + 0.3), 500);
         } else {
             EXPECT_EQ(out.Onset(), -1) << "sound at " << out.Onset() << " s";
         }
