@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -90,9 +91,20 @@ std::vector<uint8_t> BeepWave() {
 }
 
 int WaitLimitMs() {
+    constexpr long kMaxWaitMs = 600000;
     const char* text = std::getenv("ZANBOLO_SOUND_WAIT_MS");
-    const int value = text ? std::atoi(text) : 0;
-    return value > 0 ? value : kDefaultWaitMs;
+    if (!text) return kDefaultWaitMs;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && errno == 0 && value > 0 && value <= kMaxWaitMs) {
+        return int(value);
+    }
+    std::fprintf(stderr,
+                 "zanbolo: ZANBOLO_SOUND_WAIT_MS=%s is not a number of milliseconds from 1 to %ld; "
+                 "waiting %d ms\n",
+                 text, kMaxWaitMs, kDefaultWaitMs);
+    return kDefaultWaitMs;
 }
 
 // libfluidsynth loads a SoundFont's samples in an OpenMP loop, whose team is as large as the
@@ -266,7 +278,7 @@ private:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return;
         }
-        FSoundOn = true;
+        FSoundOn = FAudioUp = true;
         const std::vector<uint8_t> beep = BeepWave();
         FBeep = Mix_LoadWAV_RW(SDL_RWFromConstMem(beep.data(), int(beep.size())), 1);
     }
@@ -324,7 +336,7 @@ private:
     }
 
     void Close() {
-        if (FSoundOn) {
+        if (FAudioUp) {
             if (FDeviceOpen) CloseDevice();  // after this no callback runs
             if (Abandoned()) return;
             Mix_FreeChunk(FWave);
@@ -549,7 +561,8 @@ private:
     const int FWaitLimitMs = WaitLimitMs();
 
     // The worker's own.
-    bool FSoundOn = false;     // a device could be opened at the start
+    bool FAudioUp = false;     // SDL's sound and the mixer are up, to be shut down at the end
+    bool FSoundOn = false;     // commands are carried out: a device could be opened
     std::atomic<bool> FDeviceOpen{false};  // and is open now
     TClock::time_point FSilentSince;
     int FRate = 44100;

@@ -354,6 +354,24 @@ TEST_F(SdlAudio, WithoutASoundDeviceTheGamePlaysSilently) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
+// A wait limit that is not a plain number of milliseconds is told, and the default used.
+TEST_F(SdlAudio, ABadWaitLimitIsToldAndTheDefaultTaken) {
+    for (const char* bad : {"abc", "0", "-5", "2000ms", "", "99999999999"}) {
+        SCOPED_TRACE(bad);
+        Audio.reset();
+        setenv("ZANBOLO_SOUND_WAIT_MS", bad, 1);
+        testing::internal::CaptureStderr();
+        Open();
+        Audio.reset();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(std::string("ZANBOLO_SOUND_WAIT_MS=") + bad +
+                              " is not a number of milliseconds from 1 to 600000; waiting 2000 ms"),
+                  std::string::npos)
+            << errors;
+    }
+    unsetenv("ZANBOLO_SOUND_WAIT_MS");
+}
+
 // A callback that never returns holds SDL's audio lock for ever, as a synthesiser spinning
 // on a bad file does. The game's calls still return at once through two seconds of battle
 // ticks, the hang is told once, and closing the sound leaves the device to it. In a child
