@@ -5,15 +5,8 @@
 # starts on the whole screen, where a click on the black bars turns the page too.
 #   tests/e2e/display.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/xvfb.sh"
-program="$build/zanbolo"
-out="$build/e2e-display"
-rm -rf "$out" && mkdir -p "$out"
-export SDL_AUDIODRIVER=dummy
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/xvfb.sh"
+e2e_begin display "$1" "$2"
 command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps.sh --test)"
 
 # The game's own frames, from the headless run: the first page, and the second after one Enter.

@@ -5,14 +5,8 @@
 # text, music and effects are heard, and closing the window ends the program cleanly.
 #   tests/e2e/game.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/xvfb.sh"
-program="$build/zanbolo"
-out="$build/e2e-game"
-rm -rf "$out" && mkdir -p "$out"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/xvfb.sh"
+e2e_begin game "$1" "$2"
 
 # How many Returns reach the first battle: the headless game on the same data tells.
 for i in $(seq 1 40); do echo "$((i * 100)) Return"; done >"$out/keys.txt"

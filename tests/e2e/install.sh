@@ -8,14 +8,9 @@
 # box is up, box and all.
 #   tests/e2e/install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/xvfb.sh"
-out="$build/e2e-install"
-rm -rf "$out" && mkdir -p "$out/empty"
-export SDL_AUDIODRIVER=dummy
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/xvfb.sh"
+e2e_begin install "$1" "$2"
+mkdir -p "$out/empty"
 
 # ---- The installed files, under a prefix of its own; the tree is then used from DESTDIR,
 # which is what moving an installed tree does.

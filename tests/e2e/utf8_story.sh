@@ -5,15 +5,8 @@
 # Shift-JIS, with "？" in the character's place.
 #   tests/e2e/utf8_story.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/xvfb.sh"
-program="$build/zanbolo"
-out="$build/e2e-utf8_story"
-rm -rf "$out" && mkdir -p "$out"
-export SDL_AUDIODRIVER=dummy
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/xvfb.sh"
+e2e_begin utf8_story "$1" "$2"
 
 # Two story folders on the bundled pictures: the story as UTF-8, and as Shift-JIS.
 story='#chara 長老

@@ -5,15 +5,8 @@
 # message box and fails; without a display it fails with a message.
 #   tests/e2e/window.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/xvfb.sh"
-program="$build/zanbolo"
-out="$build/e2e-window"
-rm -rf "$out" && mkdir -p "$out"
-export SDL_AUDIODRIVER=dummy
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/xvfb.sh"
+e2e_begin window "$1" "$2"
 
 start_xvfb 1024x768x24
 

@@ -1,6 +1,20 @@
 # Shared by the end-to-end tests and the idle measurement: a private X server and helpers.
 # Source it; call start_xvfb first. Everything started here is stopped on exit.
 
+# The opening of every window test: e2e_begin NAME BUILD_DIR SOURCE_DIR sets build, source_dir,
+# program (the game) and out, a fresh output folder BUILD_DIR/e2e-NAME, and sends the sound to
+# SDL's dummy driver unless a test chooses another.
+e2e_begin() {
+  build=$(cd "$2" && pwd)
+  source_dir=$(cd "$3" && pwd)
+  program="$build/zanbolo"
+  out="$build/e2e-$1"
+  rm -rf "$out" && mkdir -p "$out"
+  export SDL_AUDIODRIVER=dummy
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
 start_xvfb() {
   local fifo
   XVFB_DIR=$(mktemp -d)
