@@ -358,9 +358,7 @@ private:
                 FSongBytes.clear();
                 Read(command.Path, kMaxMidiBytes, CheckMidiFile, FSongBytes);
                 break;
-            case kPlay:
-                if (DeviceReady()) PlaySong(command.Loop);
-                break;
+            case kPlay: PlaySong(command.Loop); break;
             case kStop: StopSong(); break;
             case kFree:
                 StopSong();
@@ -380,7 +378,7 @@ private:
     // Each play is a new player from the start of the song; the player resets the
     // synthesiser as it starts.
     void PlaySong(bool loop) {
-        if (FSongBytes.empty() || !Synth()) return;
+        if (FSongBytes.empty() || !DeviceReady() || !Synth()) return;
         StopSong();
         WithAudio([&] {
             std::lock_guard<std::mutex> synthLock(FSynthLock);
