@@ -22,47 +22,26 @@ for frame in first second; do
   done
 done
 
-# "geometry WxH+X+Y" of a window's client area.
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
-}
-# Pixels of the screen's area $2 (WxH+X+Y) that differ from picture $1.
-differing() {
-  import -window root "$out/screen.png"
-  convert "$out/screen.png" -crop "$2" +repage "$out/area.png"
-  compare -metric AE "$out/area.png" "$1" null: 2>&1 || true
-}
 # The game's window under a window manager, which frames it (so it is no longer a child of the
-# root), waiting up to 10 s.
+# root), waiting up to 30 s.
 find_window() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1) && [ -n "$id" ] &&
       { echo "$id"; return 0; }
     sleep 0.1
   done
   return 1
 }
-# Waits up to 10 s for the screen's area $2 to show picture $1.
-wait_for_picture() {
-  for _ in $(seq 50); do
-    [ "$(differing "$1" "$2")" = 0 ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
 start_xvfb 3840x2160x24
 
 # ---- No window manager: the window at the default scale, 2 on this screen.
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "no window appeared"
-sleep 0.5
-at=$(geometry "$window")
-echo "client area $at"
-[ "$at" = "1000x800+1420+680" ] || fail "client area is $at, not 1000x800 centred at 1420,680"
+wait_for_geometry "$window" 1000x800+1420+680 ||
+  fail "client area is $(geometry "$window"), not 1000x800 centred at 1420,680"
+echo "client area $(geometry "$window")"
 wait_for_picture "$out/first-x2.png" 1000x800+1420+680 ||
   fail "the window does not show the first page doubled ($(differing "$out/first-x2.png" 1000x800+1420+680) pixels differ)"
 cp "$out/screen.png" "$out/window-x2.png"
@@ -81,8 +60,9 @@ APP_PID=
 (cd "$source_dir" && exec "$program" --scale 3) >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "no window appeared with --scale 3"
+wait_for_geometry "$window" 1500x1200+1170+480 ||
+  fail "--scale 3 gives $(geometry "$window"), not 1500x1200 centred at 1170,480"
 at=$(geometry "$window")
-[ "$at" = "1500x1200+1170+480" ] || fail "--scale 3 gives $at, not 1500x1200 centred at 1170,480"
 wait_for_picture "$out/first-x3.png" 1500x1200+1170+480 ||
   fail "--scale 3 does not show the frame tripled ($(differing "$out/first-x3.png" 1500x1200+1170+480) pixels differ)"
 echo "--scale 3: $at, the frame tripled"
@@ -94,14 +74,17 @@ APP_PID=
 openbox --sm-disable >/dev/null 2>&1 &
 WM_PID=$!
 trap 'kill "$WM_PID" 2>/dev/null; stop_xvfb' EXIT
-sleep 1
+# A window mapped before openbox manages the screen would stay unmanaged.
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until managed || fail "openbox did not start"
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(find_window) || fail "no window appeared under openbox"
-sleep 0.5
+framed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q '='; }
+wait_until framed "$window" || fail "openbox did not frame the window"  # and so placed it
+wait_for_geometry "$window" 1000x800 || fail "client area is $(geometry "$window") under openbox"
 windowed=$(geometry "$window")
 echo "under openbox: client area $windowed"
-[ "${windowed%%+*}" = 1000x800 ] || fail "client area is $windowed under openbox"
 # Not resizable, so not maximisable: the smallest and largest sizes are the window's own.
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 grep -q 'minimum size: 1000 by 800' <<<"$hints" && grep -q 'maximum size: 1000 by 800' <<<"$hints" ||
@@ -119,11 +102,7 @@ done
 echo "F11: the frame at scale 5 at 670,80 on black"
 
 xdotool key F11
-for _ in $(seq 50); do
-  [ "$(geometry "$window")" = "$windowed" ] && break
-  sleep 0.2
-done
-[ "$(geometry "$window")" = "$windowed" ] || fail "F11 again gave $(geometry "$window"), not $windowed"
+wait_for_geometry "$window" "$windowed" || fail "F11 again gave $(geometry "$window"), not $windowed"
 wait_for_picture "$out/first-x2.png" "$windowed" ||
   fail "back in the window, it does not show the frame doubled ($(differing "$out/first-x2.png" "$windowed") pixels differ)"
 cp "$out/screen.png" "$out/windowed-again.png"
@@ -146,11 +125,8 @@ wait_for_picture "$out/second-x5.png" 2500x2000+670+80 ||
   fail "a click on the black bar did not turn the page ($(differing "$out/second-x5.png" 2500x2000+670+80) pixels differ)"
 echo "a click on the black bar turned the page"
 xdotool windowactivate --sync "$window" key F11
-for _ in $(seq 50); do
-  [ "$(geometry "$window")" = "$windowed" ] && break
-  sleep 0.2
-done
-[ "$(geometry "$window")" = "$windowed" ] || fail "F11 after --fullscreen gave $(geometry "$window"), not $windowed"
+wait_for_geometry "$window" "$windowed" ||
+  fail "F11 after --fullscreen gave $(geometry "$window"), not $windowed"
 wait_for_picture "$out/second-x2.png" "$windowed" ||
   fail "F11 after --fullscreen does not show the frame doubled ($(differing "$out/second-x2.png" "$windowed") pixels differ)"
 echo "F11 after --fullscreen: the 1000x800 window, centred as ever"

@@ -34,6 +34,8 @@ find_window() {
   return 1
 }
 
+(cd "$out/sjis" && "$build/zanbolo-replay" --until 1000 --frames "$out/first-page" --frame-at 500) >/dev/null
+
 start_xvfb 1024x768x24
 for kind in utf8 sjis; do
   (cd "$out/$kind" && exec "$program") >"$out/$kind.stdout" 2>"$out/$kind.stderr" &
@@ -44,11 +46,9 @@ for kind in utf8 sjis; do
     xdotool key --window "$box" Return 2>/dev/null
   fi
   window=$(find_window '("zanbolo"') || fail "no game window for the $kind story"
-  sleep 0.5
-  geometry=$(xwininfo -id "$window")
-  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
-  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
-  import -window root -crop "500x400+$x+$y" +repage "$out/$kind.png"
+  # The first page once the window shows it: the Shift-JIS story's, as the headless game draws it.
+  wait_for_picture "$out/first-page/frame-0000500.png" "$(geometry "$window")" || true
+  cp "$out/area.png" "$out/$kind.png"
   kill "$APP_PID"
   wait "$APP_PID" 2>/dev/null || true
   APP_PID=

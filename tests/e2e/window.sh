@@ -11,37 +11,28 @@ e2e_begin window "$1" "$2"
 start_xvfb 1024x768x24
 
 # ---- The window on the bundled data: the play page with the first page of the story.
+# The frame the game composes on its first page, as the headless run of the same data gives it.
+(cd "$source_dir" && "$build/zanbolo-replay" --until 1000 --frames "$out/replay" --frame-at 500) >/dev/null
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "no window appeared"
-sleep 0.5  # a few ticks
-geometry=$(xwininfo -id "$window")
-x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
-y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
-w=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
-h=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
-echo "client area ${w}x${h} at ${x},${y}"
-[ "$w" = 500 ] && [ "$h" = 400 ] || fail "client area is ${w}x${h}, not 500x400"
-[ "$x" = 262 ] && [ "$y" = 184 ] || fail "client area at ${x},${y}, not centred at 262,184"
+wait_for_geometry "$window" 500x400+262+184 ||
+  fail "client area is $(geometry "$window"), not 500x400 centred at 262,184"
+echo "client area $(geometry "$window")"
 
-import -window root "$out/screen.png"
-convert "$out/screen.png" -crop 500x400+262+184 +repage "$out/client.png"
+# The window shows exactly that frame, and nothing is drawn outside it.
+wait_for_picture "$out/replay/frame-0000500.png" 500x400+262+184 ||
+  fail "the window does not show the game's frame ($(differing "$out/replay/frame-0000500.png" 500x400+262+184) pixels differ)"
+echo "the client area shows the game's own first frame"
 outside=$(convert "$out/screen.png" -format '%[fx:int(255*p{261,183}.r)]' info:)
 [ "$outside" = 0 ] || fail "something was drawn outside the client area"
-# The window shows exactly the frame the game composes on its first page, as the headless
-# run of the same data gives it.
-(cd "$source_dir" && "$build/zanbolo-replay" --until 1000 --frames "$out/replay" --frame-at 500) >/dev/null
-differing=$(compare -metric AE "$out/client.png" "$out/replay/frame-0000500.png" "$out/difference.png" 2>&1 || true)
-echo "client area against the game's own first frame: $differing pixels differ"
-[ "$differing" = 0 ] || fail "the window does not show the game's frame ($differing pixels differ)"
 
 # Alt and F10 change nothing and do not end the program.
 xdotool key --window "$window" alt F10 alt+F10
 sleep 0.3
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after Alt / F10"
-import -window root -crop 500x400+262+184 +repage "$out/after-alt.png"
-differing=$(compare -metric AE "$out/after-alt.png" "$out/replay/frame-0000500.png" null: 2>&1 || true)
-[ "$differing" = 0 ] || fail "Alt / F10 changed the picture ($differing pixels)"
+changed=$(differing "$out/replay/frame-0000500.png" 500x400+262+184)
+[ "$changed" = 0 ] || fail "Alt / F10 changed the picture ($changed pixels)"
 echo "Alt and F10: nothing changed"
 
 close_window "$window"

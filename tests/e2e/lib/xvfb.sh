@@ -23,7 +23,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number
-  read -r -t 10 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
+  read -r -t 30 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$number"
   trap stop_xvfb EXIT
 }
@@ -35,10 +35,13 @@ stop_xvfb() {
   return 0
 }
 
-# The id of the first mapped top-level window with exactly this name, waiting up to 10 s.
+# The waits below count their tries rather than the clock, so that a loaded machine, where
+# every try takes longer, also gets longer; each is bounded for a program that never gets there.
+
+# The id of the first mapped top-level window with exactly this name, waiting up to 30 s.
 wait_for_window() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     for id in $(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" '$2 == name {print $1}'); do
       xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
     done
@@ -55,6 +58,38 @@ wait_for_exit() {
   done
   return 124
 }
+
+# "WxH+X+Y" of a window's client area.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
+}
+
+# Runs a command every 0.2 s until it succeeds, for up to 30 s.
+wait_until() {
+  for _ in $(seq 150); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to 30 s for a window's client area to be $2 ("WxH+X+Y", or "WxH" for the size alone).
+has_geometry() { case "$(geometry "$1")" in "$2" | "$2"+*) return 0 ;; *) return 1 ;; esac; }
+wait_for_geometry() { wait_until has_geometry "$@"; }
+
+# Pixels of the screen's area $2 (WxH+X+Y) that differ from picture $1; the whole screen is
+# left in $out/screen.png.
+differing() {
+  import -window root "$out/screen.png"
+  convert "$out/screen.png" -crop "$2" +repage "$out/area.png"
+  compare -metric AE "$out/area.png" "$1" null: 2>&1 || true
+}
+
+# Waits up to 30 s for the screen's area $2 to show picture $1: a window shows its first frame
+# some time after it is mapped, and a key's effect some time after the key.
+shows_picture() { [ "$(differing "$1" "$2")" = 0 ]; }
+wait_for_picture() { wait_until shows_picture "$@"; }
 
 # Saves what a window's client area shows as a PNG file: window_shot WINDOW_ID FILE.
 window_shot() {
