@@ -57,6 +57,7 @@ APP_PID=
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 
 # ---- --scale 3: 1500 x 1200, centred.
+wait_for_no_window Zanbolo || fail "the window of the program before is still there"
 (cd "$source_dir" && exec "$program" --scale 3) >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "no window appeared with --scale 3"
@@ -77,6 +78,7 @@ trap 'kill "$WM_PID" 2>/dev/null; stop_xvfb' EXIT
 # A window mapped before openbox manages the screen would stay unmanaged.
 managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_until managed || fail "openbox did not start"
+wait_for_no_window Zanbolo || fail "the window of the program before is still there"
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(find_window) || fail "no window appeared under openbox"
@@ -113,6 +115,7 @@ APP_PID=
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 
 # ---- --fullscreen: the whole screen from the start; F11 gives the window it would have had.
+wait_for_no_window Zanbolo || fail "the window of the program before is still there"
 (cd "$source_dir" && exec "$program" --fullscreen) >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(find_window) || fail "no window appeared with --fullscreen"

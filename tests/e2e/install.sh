@@ -102,6 +102,7 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
   local story=$1 name=$2
   shift 2
   (cd "$story" && "$root/bin/zanbolo-replay" --until 1000 --frames "$out/$name-replay" --frame-at 500) >/dev/null
+  wait_for_no_window Zanbolo || fail "the window of the program before is still there"
   "$game" --scale 1 "$@" >"$out/$name.stdout" 2>"$out/$name.stderr" &
   APP_PID=$!
   local window differing status=0
@@ -122,6 +123,7 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
 # No story with a display: the message is also a box, and SIGINT (Ctrl+C) ends the game there,
 # box and all, with the status of the failed start.
 # (A script's background job is started with SIGINT ignored, which the game keeps.)
+wait_for_no_window Zanbolo || fail "the window of the program before is still there"
 (cd "$out/empty" && exec env --default-signal=INT "$out/nostory$prefix/games/zanbolo") \
   >/dev/null 2>"$out/nostory-box.stderr" &
 APP_PID=$!
@@ -147,6 +149,7 @@ printf '#chara\r\n\x82\xa0\x82\xa2\x82\xa4\r\n\r\n#end\r\n// end\r\n' >"$out/min
 
 # ---- SIGTERM while a message box is up: the second page names a picture that is not there.
 printf '\x82\xa0\r\n\r\n#chara nobody\r\n\x82\xa2\r\n\r\n#end\r\n// end\r\n' >"$out/mine/dat/story.txt"
+wait_for_no_window Zanbolo || fail "the window of the program before is still there"
 "$game" --scale 1 "$out/mine" >/dev/null 2>"$out/signal.stderr" &
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "signal: no window appeared"

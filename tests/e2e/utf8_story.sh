@@ -38,6 +38,7 @@ find_window() {
 
 start_xvfb 1024x768x24
 for kind in utf8 sjis; do
+  wait_for_no_window Zanbolo || fail "the window of the program before is still there"
   (cd "$out/$kind" && exec "$program") >"$out/$kind.stdout" 2>"$out/$kind.stderr" &
   APP_PID=$!
   if [ "$kind" = utf8 ]; then

@@ -48,6 +48,7 @@ echo "closed cleanly"
 mkdir -p "$out/nogameover"
 cp -r "$source_dir/dat" "$out/nogameover/dat"
 rm -f "$out/nogameover/dat/gameover.bmp"
+wait_for_no_window Zanbolo || fail "the window of the program before is still there"
 (cd "$out/nogameover" && exec "$program") >"$out/nogameover.stdout" 2>"$out/nogameover.stderr" &
 APP_PID=$!
 box=$(wait_for_window Zanbolo) || fail "no message box appeared"

@@ -50,6 +50,12 @@ wait_for_window() {
   return 1
 }
 
+# Waits up to 30 s until no window named $1 is on the screen, framed or not. The X server
+# takes a program's windows away some time after the program has ended; until then a wait
+# for the next program's window could find the last one's.
+no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+wait_for_no_window() { wait_until no_window "$@"; }
+
 # Waits up to $2 seconds for a process to end and gives its exit status (124: still running).
 wait_for_exit() {
   for _ in $(seq $(($2 * 10))); do
