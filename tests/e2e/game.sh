@@ -39,8 +39,9 @@ count() {
     -format '%[fx:int(mean.r*w*h+0.5)]' info:
 }
 
-sleep 0.3
-shot first
+# The first page once it shows: white margins and text.
+first_page() { shot first && [ "$(pixel first 50 200)" = "255,255,255" ] && [ "$(count first 300x100+100+300 0,0,0)" -gt 50 ]; }
+wait_until first_page || true
 [ "$(pixel first 50 200)" = "255,255,255" ] || fail "the story's margin is not white: $(pixel first 50 200)"
 dark=$(count first 300x100+100+300 0,0,0)
 [ "$dark" -gt 50 ] || fail "the first page shows no text ($dark black pixels in the text window)"
@@ -55,7 +56,9 @@ for key in Left Down Right Right; do
   xdotool key --window "$window" "$key"
   sleep 0.2
 done
-shot battle
+# The battle once it shows: black margins and the bars.
+battle() { shot battle && [ "$(pixel battle 50 200)" = "0,0,0" ] && [ "$(pixel battle 5 65)" = "192,96,96" ]; }
+wait_until battle || true
 [ "$(pixel battle 50 200)" = "0,0,0" ] || fail "the battle's margin is not black: $(pixel battle 50 200)"
 [ "$(pixel battle 5 65)" = "192,96,96" ] || fail "no opponent's bar at the left edge: $(pixel battle 5 65)"
 [ "$(pixel battle 495 285)" = "192,96,96" ] || fail "no player's bar at the right edge: $(pixel battle 495 285)"
