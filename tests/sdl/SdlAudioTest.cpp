@@ -86,6 +86,24 @@ protected:
     // Closes the device and reads back what it wrote.
     TRecording Finish() {
         Audio.reset();
+        return Read();
+    }
+
+    // Waits until the device has written this long from the first audible frame on, or, for
+    // a silence, this long in all. The disk driver writes in real time at best and slower on
+    // a busy machine, so a wait on the clock would leave the recording short there. The bound
+    // is for a sound that never comes; it counts reads, so a busy machine gets longer.
+    void WaitForRecording(double seconds, bool sound = true) {
+        for (int i = 0; i < 1000; ++i) {  // 20 s at least
+            const TRecording out = Read();
+            const double onset = out.Onset();
+            if (out.Seconds() >= (sound ? onset : 0) + seconds && (!sound || onset >= 0)) return;
+            Wait(20);
+        }
+    }
+
+    // What the device has written so far.
+    TRecording Read() const {
         std::ifstream in(Output(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
@@ -118,7 +136,7 @@ TEST_F(SdlAudio, ASongSoundsOnceOrGoesOnLooped) {
         Audio->MidiLoad(song);
         Audio->MidiPlay(loop);
         WaitForSdlSound(*Audio);
-        Wait(1700);
+        WaitForRecording(1.5);
         const TRecording out = Finish();
         const double start = out.Onset();
         ASSERT_GE(start, 0) << "no sound at all";
@@ -142,7 +160,7 @@ TEST_F(SdlAudio, LoadAndPlayReturnBeforeTheSongHasLoaded) {
     EXPECT_TRUE(SdlSoundPending(*Audio));
     WaitForSdlSound(*Audio);
     EXPECT_FALSE(SdlSoundPending(*Audio));
-    Wait(300);
+    WaitForRecording(0.3);
     const TRecording out = Finish();
     EXPECT_GT(out.Rms(out.Onset(), out.Onset() + 0.3), 500);
 }
@@ -174,7 +192,7 @@ TEST_F(SdlAudio, SongCallsSoundInTheirOrder) {
             if (call == "free") Audio->MidiFree();
         }
         WaitForSdlSound(*Audio);
-        Wait(300);
+        WaitForRecording(0.3, test.Sounds);
         const TRecording out = Finish();
         if (test.Sounds) {
             // Measured from its onset: on a busy machine the first song's SoundFont load
@@ -196,11 +214,13 @@ TEST_F(SdlAudio, ASongChangeKeepsTheSoundFontAndSounds) {
     Audio->MidiLoad(first);
     Audio->MidiPlay(true);
     WaitForSdlSound(*Audio);
-    Wait(500);
+    // The change comes between 0.4 s, the first song's span below, and 0.6 s, where the
+    // second's rest is looked at.
+    WaitForRecording(0.45);
     Audio->MidiLoad(second);
     Audio->MidiPlay(true);
     WaitForSdlSound(*Audio);
-    Wait(1200);
+    WaitForRecording(1.5);
     EXPECT_EQ(SdlSoundFontLoads(*Audio), 1);
     const TRecording out = Finish();
     const double start = out.Onset();
@@ -217,7 +237,7 @@ TEST_F(SdlAudio, SongsKeepTheirFormerLevel) {
     Audio->MidiLoad(Write("song.mid", Song(8, 480)));
     Audio->MidiPlay(true);
     WaitForSdlSound(*Audio);
-    Wait(4300);
+    WaitForRecording(4);
     const TRecording out = Finish();
     ASSERT_GE(out.Onset(), 0) << "no sound at all";
     const double db = 20 * std::log10(out.Rms(out.Onset(), out.Onset() + 4) / 1495);
@@ -261,7 +281,7 @@ TEST_F(SdlAudio, SilenceClosesTheDeviceAndTheNextSoundStartsWhole) {
     Audio->WavePlay(Write("tone.wav", Tone(0.3, 440, 0.5)), false);
     WaitForSdlSound(*Audio);
     EXPECT_TRUE(SdlSoundDeviceOpen(*Audio));
-    Wait(500);
+    WaitForRecording(0.4);
     const TRecording out = Finish();
     ASSERT_GE(out.Onset(), 0) << "no sound at all";
     EXPECT_LT(out.Onset(), 0.05);  // the buffer or two played before it
@@ -271,9 +291,10 @@ TEST_F(SdlAudio, SilenceClosesTheDeviceAndTheNextSoundStartsWhole) {
 
 TEST_F(SdlAudio, ANewWaveCutsTheOneBeforeOff) {
     Audio->WavePlay(Write("long.wav", Tone(1.0, 440, 0.5)), false);
-    Wait(300);
+    WaitForSdlSound(*Audio);
+    WaitForRecording(0.3);
     Audio->WavePlay(Write("short.wav", Tone(0.3, 660, 0.2)), false);
-    Wait(1000);
+    WaitForRecording(1.1);  // long enough to show the long sound, had it gone on
     const TRecording out = Finish();
     const double start = out.Onset(), end = out.End();
     ASSERT_GE(start, 0);
@@ -285,9 +306,10 @@ TEST_F(SdlAudio, ANewWaveCutsTheOneBeforeOff) {
 
 TEST_F(SdlAudio, ALoopedWaveGoesOnUntilStopped) {
     Audio->WavePlay(Write("short.wav", Tone(0.2, 660, 0.2)), true);
-    Wait(700);
+    WaitForSdlSound(*Audio);
+    WaitForRecording(0.7);
     Audio->WaveStop();
-    Wait(400);
+    WaitForRecording(1.3);  // and a stretch of silence after the stop
     const TRecording out = Finish();
     const double start = out.Onset(), end = out.End();
     ASSERT_GE(start, 0);
@@ -298,7 +320,8 @@ TEST_F(SdlAudio, ALoopedWaveGoesOnUntilStopped) {
 
 TEST_F(SdlAudio, TheBeepIsAShortTone) {
     Audio->Beep();
-    Wait(500);
+    WaitForSdlSound(*Audio);
+    WaitForRecording(0.3);
     const TRecording out = Finish();
     const double start = out.Onset(), end = out.End();
     ASSERT_GE(start, 0);
@@ -321,9 +344,11 @@ TEST_F(SdlAudio, MissingAndMalformedFilesAreSilence) {
         Audio->WavePlay(badWave, false);
         Audio->WavePlay(Dir.Path() + "/missing.wav", false);
     }
-    Wait(300);
+    WaitForSdlSound(*Audio);
+    WaitForRecording(0.3, false);
     Audio->WavePlay(Write("good.wav", Tone(0.2, 440, 0.3)), false);
-    Wait(400);
+    WaitForSdlSound(*Audio);
+    WaitForRecording(0.25);
     const std::string errors = testing::internal::GetCapturedStderr();
     const TRecording out = Finish();
     EXPECT_GT(out.Onset(), 0.25);
@@ -502,7 +527,8 @@ TEST_F(SdlAudio, RealShapedWavesPlayOrAreRefusedWithAReason) {
         WaitForSdlSound(*Audio);  // the device is open, and SDL has said so
         testing::internal::CaptureStderr();
         Audio->WavePlay(Write(c.Name, c.File), false);
-        Wait(300);
+        WaitForSdlSound(*Audio);
+        WaitForRecording(0.25, !c.Refused);
         const TRecording out = Finish();
         const std::string errors = testing::internal::GetCapturedStderr();
         if (c.Refused) {
@@ -546,7 +572,8 @@ TEST_F(SdlAudio, HostileSoundFilesAreToldAndTheSoundGoesOn) {
     Audio->WavePlay(Dir.Path() + "/x.wav", false);
     Wait(300);
     Audio->WavePlay(Write("good.wav", Tone(0.2, 440, 0.3)), false);
-    Wait(400);
+    WaitForSdlSound(*Audio);
+    WaitForRecording(0.25);
     const TRecording out = Finish();
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_GT(out.Peak(out.Onset(), out.End()), 0.15 * 32767);
