@@ -20,7 +20,10 @@ start_xvfb() {
   XVFB_DIR=$(mktemp -d)
   fifo="$XVFB_DIR/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: by default the server resets each time its last client has gone, as when one
+  # program has ended and the next is starting, and drops a client that connects meanwhile:
+  # a game starting then finds no display.
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number
   read -r -t 30 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
