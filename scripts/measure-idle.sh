@@ -52,6 +52,8 @@ finish() {
   close_window "$window"
   wait_for_exit "$APP_PID" 10 || { echo "measure-idle: the program did not end when closed" >&2; exit 1; }
   APP_PID=
+  # Else the next run's wait for its window could find this one's.
+  wait_for_no_window Zanbolo || { echo "measure-idle: the window stayed after its program" >&2; exit 1; }
 }
 
 measure() {  # LABEL DIR
