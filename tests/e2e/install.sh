@@ -154,13 +154,8 @@ wait_for_no_window Zanbolo || fail "the window of the program before is still th
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "signal: no window appeared"
 xdotool key --window "$window" Return
-for _ in $(seq 50); do
-  grep -q 'nobody' "$out/signal.stderr" && break
-  sleep 0.1
-done
-sleep 0.5
-box_pids=$(pgrep -P "$APP_PID" || true)
-[ -n "$box_pids" ] || fail "signal: no message box process: $(cat "$out/signal.stderr")"
+box_up() { grep -q 'nobody' "$out/signal.stderr" && box_pids=$(pgrep -P "$APP_PID"); }
+wait_until box_up || fail "signal: no message box process: $(cat "$out/signal.stderr")"
 kill -TERM "$APP_PID"
 status=0
 wait_for_exit "$APP_PID" 10 || status=$?

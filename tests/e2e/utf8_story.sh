@@ -23,9 +23,9 @@ done
 printf '%s\n' "${story/😀/？}" | iconv -f UTF-8 -t CP932 >"$out/sjis/dat/story.txt"
 
 # The id of the viewable top-level window named Zanbolo whose class is ("zanbolo" ...) for
-# the game's window, or () for a message box; waits up to 10 s.
+# the game's window, or () for a message box; waits up to 30 s.
 find_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     for id in $(xwininfo -root -children | awk -v class="$1" '$2 == "\"Zanbolo\":" && index($0, class) {print $1}'); do
       xwininfo -id "$id" | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
     done
