@@ -120,6 +120,19 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
 }
 (cd "$out/empty" && expect_first_page "$root/share/games/zanbolo" installed)
 
+# Sends SIGNAL to the game while its message box (processes $box_pids) is up and checks that
+# the game ends with STATUS within 10 s, its box gone: signal_ends_box LABEL SIGNAL STATUS.
+signal_ends_box() {
+  kill -"$2" "$APP_PID"
+  local status=0 pid
+  wait_for_exit "$APP_PID" 10 || status=$?
+  [ "$status" = "$3" ] || fail "$1: status $status after SIG$2 with the box up"
+  APP_PID=
+  for pid in $box_pids; do
+    ! kill -0 "$pid" 2>/dev/null || fail "$1: the box's process $pid is still there"
+  done
+}
+
 # No story with a display: the message is also a box, and SIGINT (Ctrl+C) ends the game there,
 # box and all, with the status of the failed start.
 # (A script's background job is started with SIGINT ignored, which the game keeps.)
@@ -130,14 +143,7 @@ APP_PID=$!
 wait_for_window Zanbolo >/dev/null || fail "no story: no message box appeared"
 box_pids=$(pgrep -P "$APP_PID" || true)
 [ -n "$box_pids" ] || fail "no story: the box has no process of its own"
-kill -INT "$APP_PID"
-status=0
-wait_for_exit "$APP_PID" 10 || status=$?
-[ "$status" = 1 ] || fail "no story: status $status after SIGINT with the box up"
-APP_PID=
-for pid in $box_pids; do
-  ! kill -0 "$pid" 2>/dev/null || fail "no story: the box's process $pid is still there"
-done
+signal_ends_box "no story" INT 1
 echo "no story with a display: a box, SIGINT ends it with status 1"
 
 # A story folder of its own, named on the command line, wins over the dat/ of the current
@@ -156,14 +162,7 @@ window=$(wait_for_window Zanbolo) || fail "signal: no window appeared"
 xdotool key --window "$window" Return
 box_up() { grep -q 'nobody' "$out/signal.stderr" && box_pids=$(pgrep -P "$APP_PID"); }
 wait_until box_up || fail "signal: no message box process: $(cat "$out/signal.stderr")"
-kill -TERM "$APP_PID"
-status=0
-wait_for_exit "$APP_PID" 10 || status=$?
-[ "$status" = 0 ] || fail "signal: status $status after SIGTERM with a box up"
-APP_PID=
-for pid in $box_pids; do
-  ! kill -0 "$pid" 2>/dev/null || fail "signal: the box's process $pid is still there"
-done
+signal_ends_box signal TERM 0
 grep -qF '"dat/nobody.bmp"' "$out/signal.stderr" || fail "signal: $(cat "$out/signal.stderr")"
 echo "SIGTERM with a box up: status 0, box gone"
 echo "PASS"
