@@ -33,11 +33,25 @@ find_window() {
   done
   return 1
 }
+# The game from the source folder with these arguments, once the window of the one before has
+# gone: start_game ARGS...
+start_game() {
+  wait_for_no_window Zanbolo || fail "the window of the program before is still there"
+  (cd "$source_dir" && exec "$program" "$@") >"$out/stdout" 2>"$out/stderr" &
+  APP_PID=$!
+}
+
+# Closes the game's window and waits for the game to end: close_game WINDOW.
+close_game() {
+  close_window "$1"
+  wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
+  APP_PID=
+}
+
 start_xvfb 3840x2160x24
 
 # ---- No window manager: the window at the default scale, 2 on this screen.
-(cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
-APP_PID=$!
+start_game
 window=$(wait_for_window Zanbolo) || fail "no window appeared"
 wait_for_geometry "$window" 1000x800+1420+680 ||
   fail "client area is $(geometry "$window"), not 1000x800 centred at 1420,680"
@@ -51,15 +65,11 @@ xdotool mousemove 1500 700 click 1
 wait_for_picture "$out/second-x2.png" 1000x800+1420+680 ||
   fail "a left click did not turn the page ($(differing "$out/second-x2.png" 1000x800+1420+680) pixels differ)"
 echo "a left click turned the page"
-close_window "$window"
-wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
-APP_PID=
+close_game "$window"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 
 # ---- --scale 3: 1500 x 1200, centred.
-wait_for_no_window Zanbolo || fail "the window of the program before is still there"
-(cd "$source_dir" && exec "$program" --scale 3) >"$out/stdout" 2>"$out/stderr" &
-APP_PID=$!
+start_game --scale 3
 window=$(wait_for_window Zanbolo) || fail "no window appeared with --scale 3"
 wait_for_geometry "$window" 1500x1200+1170+480 ||
   fail "--scale 3 gives $(geometry "$window"), not 1500x1200 centred at 1170,480"
@@ -67,9 +77,7 @@ at=$(geometry "$window")
 wait_for_picture "$out/first-x3.png" 1500x1200+1170+480 ||
   fail "--scale 3 does not show the frame tripled ($(differing "$out/first-x3.png" 1500x1200+1170+480) pixels differ)"
 echo "--scale 3: $at, the frame tripled"
-close_window "$window"
-wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
-APP_PID=
+close_game "$window"
 
 # ---- With openbox: F11 there and back.
 openbox --sm-disable >/dev/null 2>&1 &
@@ -78,9 +86,7 @@ trap 'kill "$WM_PID" 2>/dev/null; stop_xvfb' EXIT
 # A window mapped before openbox manages the screen would stay unmanaged.
 managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_until managed || fail "openbox did not start"
-wait_for_no_window Zanbolo || fail "the window of the program before is still there"
-(cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
-APP_PID=$!
+start_game
 window=$(find_window) || fail "no window appeared under openbox"
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q '='; }
 wait_until framed "$window" || fail "openbox did not frame the window"  # and so placed it
@@ -109,15 +115,11 @@ wait_for_picture "$out/first-x2.png" "$windowed" ||
   fail "back in the window, it does not show the frame doubled ($(differing "$out/first-x2.png" "$windowed") pixels differ)"
 cp "$out/screen.png" "$out/windowed-again.png"
 echo "F11 again: the 1000x800 window is back"
-close_window "$window"
-wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
-APP_PID=
+close_game "$window"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 
 # ---- --fullscreen: the whole screen from the start; F11 gives the window it would have had.
-wait_for_no_window Zanbolo || fail "the window of the program before is still there"
-(cd "$source_dir" && exec "$program" --fullscreen) >"$out/stdout" 2>"$out/stderr" &
-APP_PID=$!
+start_game --fullscreen
 window=$(find_window) || fail "no window appeared with --fullscreen"
 wait_for_picture "$out/first-x5.png" 2500x2000+670+80 ||
   fail "--fullscreen does not show the frame at scale 5 at 670,80 ($(differing "$out/first-x5.png" 2500x2000+670+80) pixels differ)"
@@ -133,8 +135,6 @@ wait_for_geometry "$window" "$windowed" ||
 wait_for_picture "$out/second-x2.png" "$windowed" ||
   fail "F11 after --fullscreen does not show the frame doubled ($(differing "$out/second-x2.png" "$windowed") pixels differ)"
 echo "F11 after --fullscreen: the 1000x800 window, centred as ever"
-close_window "$window"
-wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
-APP_PID=
+close_game "$window"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 echo "PASS"
