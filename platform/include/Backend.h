@@ -1,6 +1,6 @@
 // The seam between the platform stand-ins and the machine underneath.
 //
-// Everything the platform layer needs from the outside world goes through these three
+// Everything the platform layer needs from the outside world goes through these two
 // small interfaces. There are two sets of implementations: platform/sdl/ (a real window,
 // real sound) and platform/headless/ (a virtual clock, scripted keys, recorded output).
 // The program picks one at start; nothing above platform/ ever sees a backend type.
@@ -72,6 +72,10 @@ public:
     virtual void WavePlay(const std::string& nativePath, bool loop) = 0;  // cuts the last one
     virtual void WaveStop() = 0;
     virtual void Beep() = 0;
+    // The player's volume: a factor on everything the game sounds, from 0 (mute) to 1 (the
+    // game's own level, the loudest). It takes effect at once, also on what is playing. A
+    // backend without a volume of its own ignores it.
+    virtual void SetVolume(float gain) { (void)gain; }
 };
 
 // The active backend. SetBackends takes ownership; the program sets them once at start,
