@@ -242,21 +242,10 @@ bool TMivoScript::AtEnd() const {
 bool TMivoScript::JumpTo(const std::string& label) {
     if (!IsLabel(label, 1) || FUnits.empty()) return false;
     TScriptUnit& unit = FUnits.back();
-    // The line right after a #goto is searched by neither pass: the first pass starts one
-    // line after the position, which already points past the #goto line.
-    for (int32_t i = unit.Position + 1; i < unit.Count; ++i) {
-        if (unit.Lines[i] == label) {
-            unit.Position = i;
-            return true;
-        }
-    }
-    for (int32_t i = 0; i < unit.Position && i < unit.Count; ++i) {
-        if (unit.Lines[i] == label) {
-            unit.Position = i;
-            return true;
-        }
-    }
-    return false;
+    const int32_t target = unit.FindLabel(label, unit.Position);
+    if (target < 0) return false;
+    unit.Position = target;
+    return true;
 }
 
 void TMivoScript::Finish() {
@@ -272,4 +261,14 @@ bool TMivoScript::IsCommand(const std::string& line, const std::string& name,
 
 std::string TScriptUnit::Where(int32_t index) const {
     return FileName + ":" + std::to_string(FileLine(index)) + ": ";
+}
+
+int32_t TScriptUnit::FindLabel(const std::string& label, int32_t position) const {
+    for (int32_t i = position + 1; i < Count; ++i) {
+        if (Lines[i] == label) return i;
+    }
+    for (int32_t i = 0; i < position && i < Count; ++i) {
+        if (Lines[i] == label) return i;
+    }
+    return -1;
 }

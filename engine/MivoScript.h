@@ -45,6 +45,12 @@ struct TScriptUnit {
     int32_t FileLine(int32_t index) const;
     // "file:line: " for the stored line at index, to start a message about it with.
     std::string Where(int32_t index) const;
+    // The stored line a #goto to label lands on, or -1 when none does. position is where the
+    // runner stands when it jumps, the line after the #goto; the search starts one line
+    // further, goes down to the closing copy and then from the top down to the #goto, so the
+    // line right after a #goto is the one line it never finds. The runner and the story
+    // checker both jump through this.
+    int32_t FindLabel(const std::string& label, int32_t position) const;
 };
 
 // One registered command.
@@ -110,8 +116,8 @@ public:
     std::string ReadLine();
     // The end test: the position has reached the closing copy (always true with no unit).
     bool AtEnd() const;
-    // Moves the position to the label's line, searching from two lines after the position to
-    // the end and then from the start. Returns whether it moved.
+    // Moves the newest unit's position to the label's line (TScriptUnit::FindLabel). Returns
+    // whether it moved: not for a word that is no label, nor a label the search misses.
     bool JumpTo(const std::string& label);
     // Ends the script and asks the application to terminate.
     void Finish();

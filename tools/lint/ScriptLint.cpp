@@ -127,7 +127,7 @@ private:
                 Report(0, true, "file not found");
                 return false;
             }
-            FStored = script.Units().back().Lines;
+            FUnit = script.Units().back();
             if (FStored.size() != FRawLines.size() + 1) {
                 Report(0, true, "the file changed while it was being read");
                 return false;
@@ -198,18 +198,11 @@ private:
         }
     }
 
-    // The stored line a #goto on line i jumps to, or kStop. The runner's position already
-    // points past the #goto, and its search starts one line further: from two lines below
-    // the #goto to the closing copy, then from the top down to the #goto.
+    // The stored line a #goto on line i jumps to, or kStop: the runner's own search, from
+    // where the runner stands then, the line after the #goto.
     int32_t FindLabel(const std::string& label, int32_t i) const {
-        const int32_t count = static_cast<int32_t>(FStored.size());
-        for (int32_t k = i + 2; k < count; ++k) {
-            if (FStored[k] == label) return k;
-        }
-        for (int32_t k = 0; k <= i; ++k) {
-            if (FStored[k] == label) return k;
-        }
-        return kStop;
+        const int32_t target = FUnit.FindLabel(label, i + 1);
+        return target < 0 ? kStop : target;
     }
 
     void CheckLabels() {
@@ -465,10 +458,12 @@ private:
     std::string FShownFolder;            // as given, with a '/' at its end, or empty
     std::vector<std::string> FRawLines;  // the file's lines before the comment cut
     int32_t FFileLines = 0;
-    std::vector<std::string> FStored;  // the stored lines, the closing copy included
-    std::vector<TLine> FLines;         // one for each file line
-    std::vector<int32_t> FNext;        // the line read after each line, or kStop
-    std::vector<bool> FReached;        // the lines the runner interprets
+    std::vector<TLine> FLines;   // one for each file line
+    std::vector<int32_t> FNext;  // the line read after each line, or kStop
+    std::vector<bool> FReached;  // the lines the runner interprets
+    // The file as the game loads it, and its stored lines (the closing copy included).
+    TScriptUnit FUnit;
+    const std::vector<std::string>& FStored = FUnit.Lines;
     std::vector<TLintMessage> FMessages;
 };
 
