@@ -1,7 +1,8 @@
 // The game's rules that its tools hold a story to as well (the story checker, mivo-pages):
 // the story commands and what they name, the lines of a page, the sounds of a battle, the
 // starting hit points, and the text window and its font. Each is written here once. The
-// hand words and the opponents are the battle's own tables (UnitBattle.h).
+// hand words and the opponents are the battle's own tables (UnitBattle.h); where the rest
+// of the screen is drawn is in ScreenLayout.h.
 #pragma once
 
 #include <cstdint>

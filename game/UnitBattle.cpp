@@ -7,6 +7,7 @@
 #include "MivoTimer.h"
 #include "MivoWave.h"
 #include "Random.h"
+#include "ScreenLayout.h"
 #include "UnitBmp.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
@@ -19,16 +20,20 @@ int32_t EnemyWait = 0;
 int32_t PlayerShake = 0;
 int32_t EnemyShake = 0;
 
-const uint8_t ResultTable[3][3] = {{1, 0, 2}, {2, 1, 0}, {0, 2, 1}};
-const uint8_t CounterHand[3] = {2, 0, 1};
+// Rock blunts scissors, scissors cut paper, paper wraps rock.
+const uint8_t ResultTable[kHandCount][kHandCount] = {
+    {kDraw, kPlayerWins, kPlayerLoses},  // rock
+    {kPlayerLoses, kDraw, kPlayerWins},  // scissors
+    {kPlayerWins, kPlayerLoses, kDraw},  // paper
+};
+const uint8_t CounterHand[kHandCount] = {kPaper, kRock, kScissors};
 // グー, チョキ, パー
-const std::string HandWord[3] = {"\x83\x4F\x81\x5B", "\x83\x60\x83\x87\x83\x4C",
-                                 "\x83\x70\x81\x5B"};
+const std::string HandWord[kHandCount] = {"\x83\x4F\x81\x5B", "\x83\x60\x83\x87\x83\x4C",
+                                          "\x83\x70\x81\x5B"};
 
 namespace {
 const char* const kRight = "\x89\x45";  // 右
 const char* const kCat = "\x94\x4C";    // 猫
-const int32_t kShake = 50;
 }  // namespace
 
 const TOpponent Opponents[5] = {
@@ -48,9 +53,9 @@ void ResetBattleState() {
 }
 
 void CmdBattle(const TStringDynArray& Words) {
-    Player.Name = "Pemmira";
+    Player.Name = kPlayerName;
     Player.HP = kStartHP;
-    Player.Hand = 0;
+    Player.Hand = kRock;
     BattleActive = true;
     JudgeNow = false;
     PlayerShake = 0;
@@ -76,7 +81,7 @@ void SetEnemy(const std::string& Name, int32_t MinWait, int32_t MaxWait, int32_t
               int32_t KeepRate, const std::string& ImageName) {
     Enemy.Name = Name;
     Enemy.HP = kStartHP;
-    Enemy.Hand = 0;
+    Enemy.Hand = kRock;
     Enemy.MinWait = MinWait;
     Enemy.MaxWait = MaxWait;
     Enemy.ReadRate = ReadRate;
@@ -95,29 +100,29 @@ void EnemyThink() {
     } else if (Random(100) < Enemy.KeepRate) {
         // keeps its hand
     } else {
-        Enemy.Hand = static_cast<uint8_t>(Random(3));
+        Enemy.Hand = static_cast<uint8_t>(Random(kHandCount));
     }
     // A kept hand is a move too: it is judged and shakes.
     JudgeNow = true;
-    EnemyShake = kShake;
+    EnemyShake = kHandShake;
 }
 
 void SetPlayerHand(uint8_t Hand) {
     Player.Hand = Hand;
     JudgeNow = true;
-    PlayerShake = kShake;
+    PlayerShake = kHandShake;
 }
 
 void Judge() {
     switch (ResultTable[Player.Hand][Enemy.Hand]) {
-        case 0:
+        case kPlayerWins:
             Wave->Play(kDataFolder + std::string(kHitSound), false);
             --Enemy.HP;
             break;
-        case 1:
+        case kDraw:
             Wave->Play(kDataFolder + std::string(kDrawSound), false);
             break;
-        default:
+        default:  // kPlayerLoses
             Wave->Play(kDataFolder + std::string(kHurtSound), false);
             --Player.HP;
             break;

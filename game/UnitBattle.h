@@ -7,11 +7,18 @@
 
 #include "Types.h"
 
+// The hands, as a fighter's Hand holds them. The numbers count: a random hand is Random(3),
+// and the hands' pictures are loaded in this order.
+enum : uint8_t { kRock = 0, kScissors = 1, kPaper = 2 };
+inline constexpr int kHandCount = 3;
+// The outcome of a comparison seen from the player, as ResultTable holds it.
+enum : uint8_t { kPlayerWins = 0, kDraw = 1, kPlayerLoses = 2 };
+
 // One fighter. The last four fields drive the opponent; the player's stay 0.
 struct TBattler {
     std::string Name;  // Shift-JIS bytes, drawn above the fighter
     int32_t HP = 0;
-    uint8_t Hand = 0;      // 0 rock, 1 scissors, 2 paper
+    uint8_t Hand = kRock;
     int32_t MinWait = 0;   // fewest ticks between two moves
     int32_t MaxWait = 0;   // most ticks between two moves
     int32_t ReadRate = 0;  // percent chance that a move beats the player's current hand
@@ -26,13 +33,12 @@ extern int32_t EnemyWait;    // ticks left until the opponent's next move
 extern int32_t PlayerShake;  // jitter amplitudes of the two hand pictures, in pixels
 extern int32_t EnemyShake;
 
-// Outcome seen from the player: 0 the player wins, 1 draw, 2 the player loses.
-// ResultTable[player's hand][opponent's hand].
-extern const uint8_t ResultTable[3][3];
+// The outcome (kPlayerWins, kDraw, kPlayerLoses): ResultTable[player's hand][opponent's hand].
+extern const uint8_t ResultTable[kHandCount][kHandCount];
 // The hand that beats hand h.
-extern const uint8_t CounterHand[3];
+extern const uint8_t CounterHand[kHandCount];
 // The hand words, which are also the suffixes of the hand picture files (Shift-JIS).
-extern const std::string HandWord[3];
+extern const std::string HandWord[kHandCount];
 
 // One of the opponents #battle knows, with the numbers that drive it.
 struct TOpponent {

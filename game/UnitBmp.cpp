@@ -6,6 +6,7 @@
 #include "GameRules.h"
 #include "MivoBmp.h"
 #include "Random.h"
+#include "ScreenLayout.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
@@ -22,14 +23,6 @@ enum : int {
     kPlayerHands = 4,
     kEnemyHands = 7,
 };
-
-const char* const kLeft = "\x8D\xB6";  // 左, the player's side
-
-const int kFrameWidth = 500;
-const int kFrameHeight = 400;
-const int kAreaLeft = 100;  // the picture area: columns 100..399, rows 0..299
-const int kAreaWidth = 300;
-const int kAreaHeight = 300;
 
 // Whether the next DrawScreen outside a battle composes and shows the frame.
 bool FrameInvalid = true;
@@ -86,9 +79,9 @@ void DrawShaken(TMivoBitmap& hand, int x, int y, int32_t shake) {
 
 }  // namespace
 
-TColor BackColor() { return BattleActive ? RGB(0, 0, 0) : RGB(255, 255, 255); }
+TColor BackColor() { return BattleActive ? kBattleBackColor : kPageBackColor; }
 
-TColor TextColor() { return BattleActive ? RGB(255, 255, 255) : RGB(0, 0, 0); }
+TColor TextColor() { return BattleActive ? kBattleTextColor : kPageTextColor; }
 
 void InvalidateFrame() { FrameInvalid = true; }
 
@@ -96,15 +89,15 @@ void CreateBitmaps() {
     FrameInvalid = true;
     for (TMivoBitmap*& slot : Bitmaps) slot = new TMivoBitmap();
     Bitmaps[kFrame]->MakeBlank(kFrameWidth, kFrameHeight);
-    Bitmaps[kBack]->LoadImage(kDataFolder + std::string("back.bmp"));
+    Bitmaps[kBack]->LoadImage(kDataFolder + std::string(kBackgroundPicture));
     Bitmaps[kChara]->MakeBlank(kAreaWidth, kAreaHeight);
     Bitmaps[kChara]->MakeMask(0, 0);
     Bitmaps[kText]->MakeBlank(kTextWindowWidth, kTextWindowHeight);
-    for (int h = 0; h < 3; ++h) {
-        Bitmaps[kPlayerHands + h]->LoadImage(kDataFolder + std::string(kLeft) + HandWord[h] +
-                                             kPictureSuffix);
+    for (int h = 0; h < kHandCount; ++h) {
+        Bitmaps[kPlayerHands + h]->LoadImage(kDataFolder + std::string(kPlayerHandsImage) +
+                                             HandWord[h] + kPictureSuffix);
     }
-    for (int h = 0; h < 3; ++h) Bitmaps[kPlayerHands + h]->MakeMask(0, 0);
+    for (int h = 0; h < kHandCount; ++h) Bitmaps[kPlayerHands + h]->MakeMask(0, 0);
 }
 
 void FreeBitmaps() {
@@ -149,18 +142,19 @@ void DrawBattle() {
 #pragma GCC unroll 4
         for (int i = 0; i < 3 * kAreaWidth; ++i) bytes[i] /= 3;
     }
-    frame.SetTextFont(30, {fsBold, fsItalic}, TextColor());
-    frame.WriteText(80, 15, Enemy.Name);
-    frame.WriteText(280, 235, Player.Name);
-    frame.SetTextFont(50, {fsBold, fsItalic}, TextColor());
-    frame.WriteText(10, 0, std::to_string(Enemy.HP));
-    frame.WriteText(425, 220, std::to_string(Player.HP));
-    const TColor bar = RGB(192, 96, 96);
-    FillBlock(frame, bar, 0, 50, Enemy.HP * kFrameWidth / kStartHP, 80);
-    FillBlock(frame, bar, kFrameWidth - Player.HP * kFrameWidth / kStartHP, 270, kFrameWidth, 300);
+    frame.SetTextFont(kBattleNameFontHeight, {fsBold, fsItalic}, TextColor());
+    frame.WriteText(kEnemyNameAt.X, kEnemyNameAt.Y, Enemy.Name);
+    frame.WriteText(kPlayerNameAt.X, kPlayerNameAt.Y, Player.Name);
+    frame.SetTextFont(kBattleHPFontHeight, {fsBold, fsItalic}, TextColor());
+    frame.WriteText(kEnemyHPAt.X, kEnemyHPAt.Y, std::to_string(Enemy.HP));
+    frame.WriteText(kPlayerHPAt.X, kPlayerHPAt.Y, std::to_string(Player.HP));
+    FillBlock(frame, kHPBarColor, 0, kEnemyBarTop, Enemy.HP * kFrameWidth / kStartHP,
+              kEnemyBarBottom);
+    FillBlock(frame, kHPBarColor, kFrameWidth - Player.HP * kFrameWidth / kStartHP, kPlayerBarTop,
+              kFrameWidth, kPlayerBarBottom);
     // The player's hand is drawn last, over the opponent's.
-    DrawShaken(*Bitmaps[kEnemyHands + Enemy.Hand], 135, 100, EnemyShake);
-    DrawShaken(*Bitmaps[kPlayerHands + Player.Hand], 265, 100, PlayerShake);
+    DrawShaken(*Bitmaps[kEnemyHands + Enemy.Hand], kEnemyHandAt.X, kEnemyHandAt.Y, EnemyShake);
+    DrawShaken(*Bitmaps[kPlayerHands + Player.Hand], kPlayerHandAt.X, kPlayerHandAt.Y, PlayerShake);
     if (EnemyShake > 0) EnemyShake /= 3;
     if (PlayerShake > 0) PlayerShake /= 3;
 }
@@ -191,8 +185,8 @@ void CmdChara(const TStringDynArray& Words) {
 void LoadEnemyHands(const std::string& ImageName) {
     InvalidateFrame();
     // All three loads come before any mask is made.
-    for (int h = 0; h < 3; ++h) {
+    for (int h = 0; h < kHandCount; ++h) {
         Bitmaps[kEnemyHands + h]->LoadImage(kDataFolder + ImageName + HandWord[h] + kPictureSuffix);
     }
-    for (int h = 0; h < 3; ++h) Bitmaps[kEnemyHands + h]->MakeMask(0, 0);
+    for (int h = 0; h < kHandCount; ++h) Bitmaps[kEnemyHands + h]->MakeMask(0, 0);
 }

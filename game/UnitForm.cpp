@@ -2,6 +2,7 @@
 
 #include "GameRules.h"
 #include "MivoScript.h"
+#include "ScreenLayout.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
 #include "UnitCommon.h"
@@ -37,7 +38,7 @@ const TFormLayout& FormMainLayout() {
 }
 
 TFormMain::TFormMain(TComponent* owner)
-    : TMivoForm(owner, FormMainLayout(), 500, 400),
+    : TMivoForm(owner, FormMainLayout(), kFrameWidth, kFrameHeight),
       PntMain(FindComponent<TPaintBox>("PntMain")),
       PageGameOver(FindComponent<TPanel>("PageGameOver")),
       ImgGameOver(FindComponent<TImage>("ImgGameOver")),
@@ -56,7 +57,7 @@ TFormMain::TFormMain(TComponent* owner)
         PntMain->SetBounds(0, 0, PageMain->Width(), PageMain->Height());
         FitPanel(PageGameOver, false);
         ImgGameOver->SetBounds(0, 0, PageGameOver->Width(), PageGameOver->Height());
-        ImgGameOver->Picture.LoadFromFile(kDataFolder + std::string("gameover.bmp"));
+        ImgGameOver->Picture.LoadFromFile(kDataFolder + std::string(kGameOverPicture));
     } catch (...) {
         DoneGame();
         throw;
@@ -71,13 +72,13 @@ void TFormMain::FormKeyDown(TObject* /*Sender*/, uint16_t& Key, TShiftState /*Sh
         // Enter does nothing in a battle: the page that started it stays until it is won.
         switch (Key) {
             case VK_LEFT:
-                SetPlayerHand(0);  // rock
+                SetPlayerHand(kRock);
                 break;
             case VK_DOWN:
-                SetPlayerHand(1);  // scissors
+                SetPlayerHand(kScissors);
                 break;
             case VK_RIGHT:
-                SetPlayerHand(2);  // paper
+                SetPlayerHand(kPaper);
                 break;
             default:
                 break;

@@ -40,20 +40,18 @@ protected:
 }  // namespace
 
 TEST_F(BattleRules, EachHandBeatsOneHandAndLosesToTheOther) {
-    enum : uint8_t { Rock, Scissors, Paper };
-    enum : uint8_t { Win, Draw, Lose };  // for the player, the first index
     // Rock blunts scissors, scissors cut paper, paper wraps rock.
     const struct {
         uint8_t winner, loser;
-    } beats[] = {{Rock, Scissors}, {Scissors, Paper}, {Paper, Rock}};
+    } beats[] = {{kRock, kScissors}, {kScissors, kPaper}, {kPaper, kRock}};
     for (const auto& b : beats) {
-        EXPECT_EQ(ResultTable[b.winner][b.loser], Win)
+        EXPECT_EQ(ResultTable[b.winner][b.loser], kPlayerWins)
             << int(b.winner) << " against " << int(b.loser);
-        EXPECT_EQ(ResultTable[b.loser][b.winner], Lose)
+        EXPECT_EQ(ResultTable[b.loser][b.winner], kPlayerLoses)
             << int(b.loser) << " against " << int(b.winner);
         EXPECT_EQ(CounterHand[b.loser], b.winner) << "the hand that beats " << int(b.loser);
     }
-    for (uint8_t hand : {Rock, Scissors, Paper}) EXPECT_EQ(ResultTable[hand][hand], Draw);
+    for (uint8_t hand : {kRock, kScissors, kPaper}) EXPECT_EQ(ResultTable[hand][hand], kDraw);
 }
 
 TEST_F(BattleRules, AMoveDrawsTwoThreeOrFourNumbersInOrder) {

@@ -7,6 +7,7 @@
 #include "HeadlessSystem.h"
 #include "Messages.h"
 #include "MivoScript.h"
+#include "ScreenLayout.h"
 #include "ShiftJis.h"
 #include "StoryRules.h"
 #include "UnitBattle.h"
@@ -198,13 +199,14 @@ void TStoryboard::Finish(int status) {
 }
 
 void TStoryboard::Save(const std::string& path) const {
-    constexpr int kFrameWidth = 250, kFrameHeight = 200;  // half the game's window
+    // A tile holds a frame at half size (Capture halves it).
+    constexpr int kTileWidth = kFrameWidth / 2, kTileHeight = kFrameHeight / 2;
     const int tiles = static_cast<int>(FTiles.size());
     const int columns = std::max(1, std::min(kColumns, tiles));
     const int rows = std::max(1, (tiles + columns - 1) / columns);
-    const int cellHeight = kFrameHeight + kCaptionHeight;
+    const int cellHeight = kTileHeight + kCaptionHeight;
     TBitmap board;
-    board.SetSize(kGap + columns * (kFrameWidth + kGap), kGap + rows * (cellHeight + kGap));
+    board.SetSize(kGap + columns * (kTileWidth + kGap), kGap + rows * (cellHeight + kGap));
     TCanvas& canvas = board.Canvas();
     canvas.Brush.SetColor(kBoardColor);
     canvas.Pen.Color = kBoardColor;
@@ -213,24 +215,24 @@ void TStoryboard::Save(const std::string& path) const {
     canvas.Font.Height = kCaptionFont;
     for (int i = 0; i < tiles; ++i) {
         const TStoryboardTile& tile = FTiles[i];
-        const int left = kGap + (i % columns) * (kFrameWidth + kGap);
+        const int left = kGap + (i % columns) * (kTileWidth + kGap);
         const int top = kGap + (i / columns) * (cellHeight + kGap);
         if (!tile.Cut.empty() || !tile.Errors.empty()) {
             // A red rim around a page that has something to fix.
             canvas.Brush.SetColor(kWarningColor);
             canvas.Pen.Color = kWarningColor;
-            canvas.Rectangle(left - 3, top - 3, left + kFrameWidth + 3, top + kFrameHeight + 3);
+            canvas.Rectangle(left - 3, top - 3, left + kTileWidth + 3, top + kTileHeight + 3);
             canvas.Brush.SetStyle(bsClear);
         }
-        for (int y = 0; y < std::min(tile.Height, kFrameHeight); ++y) {
+        for (int y = 0; y < std::min(tile.Height, kTileHeight); ++y) {
             std::memcpy(board.ScanLine(top + y) + left * 3, &tile.Bgr[size_t(y) * tile.Width * 3],
-                        size_t(std::min(tile.Width, kFrameWidth)) * 3);
+                        size_t(std::min(tile.Width, kTileWidth)) * 3);
         }
         // Caption lines: the page, then what went wrong on it, and last why the storyboard
         // ends here, which always shows.
         std::vector<std::pair<TColor, std::string>> captions, closing;
         auto add = [&](TColor color, const std::string& utf8) {
-            captions.emplace_back(color, OneLine(canvas, Utf8ToCp932(utf8), kFrameWidth));
+            captions.emplace_back(color, OneLine(canvas, Utf8ToCp932(utf8), kTileWidth));
         };
         if (tile.Page > 0) {
             add(kCaptionColor,
@@ -239,15 +241,14 @@ void TStoryboard::Save(const std::string& path) const {
         }
         for (const std::string& cut : tile.Cut) add(kWarningColor, "text cut off: " + cut);
         for (const std::string& error : tile.Errors) add(kWarningColor, error);
-        for (std::string& line : Wrapped(canvas, Utf8ToCp932(tile.End), kFrameWidth))
+        for (std::string& line : Wrapped(canvas, Utf8ToCp932(tile.End), kTileWidth))
             closing.emplace_back(kEndColor, std::move(line));
         closing.resize(std::min<size_t>(closing.size(), kCaptionLines));
         captions.resize(std::min(captions.size(), kCaptionLines - closing.size()));
         captions.insert(captions.end(), closing.begin(), closing.end());
         for (size_t k = 0; k < captions.size(); ++k) {
             canvas.Font.Color = captions[k].first;
-            canvas.TextOut(left, top + kFrameHeight + 2 + int(k) * kCaptionLine,
-                           captions[k].second);
+            canvas.TextOut(left, top + kTileHeight + 2 + int(k) * kCaptionLine, captions[k].second);
         }
     }
     SaveBgrPng(path, board.ScanLine(0), board.Width(), board.Height(), board.Stride());

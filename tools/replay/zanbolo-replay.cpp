@@ -188,7 +188,8 @@ TOptions ParseOptions(int argc, char** argv) {
     return options;
 }
 
-const char* const kHandNames[3] = {"rock", "scissors", "paper"};
+// By hand (kRock, kScissors, kPaper) and by outcome (kPlayerWins, kDraw, kPlayerLoses).
+const char* const kHandNames[kHandCount] = {"rock", "scissors", "paper"};
 const char* const kOutcomeNames[3] = {"win", "draw", "lose"};
 
 // A file name reaches the sound backend as its native path: UTF-8, or the raw Shift-JIS
