@@ -9,15 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "Files.h"
 #include "GameMain.h"
+#include "ProgramOptions.h"
 #include "SdlBackend.h"
 
-#ifndef ZANBOLO_VERSION
-#define ZANBOLO_VERSION "unknown"
-#endif
 // The installed story's folder, relative to the folder the program is installed in.
 #ifndef ZANBOLO_STORY_FROM_PROGRAM
 #define ZANBOLO_STORY_FROM_PROGRAM "../share/games/zanbolo"
@@ -25,7 +24,6 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: zanbolo [--scale N] [--fullscreen] [DIR]\n";
 constexpr const char* kHelp =
     "Plays the story in DIR/dat: DIR/dat/story.txt and the pictures, sounds and tunes it\n"
     "names. Without DIR, the story in ./dat when the current folder has one, else the story\n"
@@ -40,20 +38,15 @@ constexpr const char* kHelp =
     "\n"
     "Enter turns the page; in a battle Left is rock, Down scissors, Right paper.\n"
     "Close the window to quit. Messages go to standard error.\n";
+constexpr TProgramInfo kProgram = {"zanbolo", "Usage: zanbolo [--scale N] [--fullscreen] [DIR]\n",
+                                   kHelp};
 
 struct TCommandLine {
     TSdlDisplayOptions Display;
     std::string Folder;  // empty: not given
-    bool Help = false;
-    bool Version = false;
 };
 
-// A usage error: the message, and the status 2 every wrong command line ends with.
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "zanbolo: %s\n%sTry 'zanbolo --help' for more.\n", message.c_str(),
-                 kUsage);
-    return 2;
-}
+int UsageError(const std::string& message) { return ::UsageError(kProgram, message, std::cerr); }
 
 // Reads the command line into line; 0, or the status to end with after a usage error.
 int ParseCommandLine(int argc, char** argv, TCommandLine& line) {
@@ -63,10 +56,6 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& line) {
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             if (arg == "--") {
                 optionsEnded = true;
-            } else if (arg == "--help" || arg == "-h") {
-                line.Help = true;
-            } else if (arg == "--version") {
-                line.Version = true;
             } else if (arg == "--fullscreen") {
                 line.Display.Fullscreen = true;
             } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
@@ -161,16 +150,9 @@ int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
 
 int main(int argc, char** argv) {
     InstallQuitSignals();  // before SDL sets up its own
+    if (AnswerHelpOrVersion(kProgram, {argv + 1, argv + argc}, std::cout)) return 0;
     TCommandLine line;
     if (const int status = ParseCommandLine(argc, argv, line)) return status;
-    if (line.Help) {
-        std::printf("%s%s", kUsage, kHelp);
-        return 0;
-    }
-    if (line.Version) {
-        std::printf("zanbolo %s\n", ZANBOLO_VERSION);
-        return 0;
-    }
     if (const int status = EnterStoryFolder(line, argv[0])) return status;
     UseSdlBackends(line.Display);
     const int status = RunGame();

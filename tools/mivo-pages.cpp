@@ -1,6 +1,6 @@
 // mivo-pages: shows how a story script reads, page by page, without the game.
 //
-//   mivo-pages [--scrambled] [--lines N] [--max-pages N] script.txt
+//   mivo-pages [--scrambled] [--lines N] [--max-pages N] SCRIPT
 //
 // Loads the script as the game does and turns its pages until it finishes. Each page is a
 // block of the lines the game would show, converted to UTF-8; the game's commands
@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "Application.h"
 #include "Exceptions.h"
 #include "GameRules.h"
 #include "MivoScript.h"
+#include "ProgramOptions.h"
 #include "ShiftJis.h"
 
 namespace {
@@ -35,11 +37,18 @@ void PrintCommand(const TStringDynArray& words) {
     std::printf("> %s\n", Cp932ToUtf8(shown).c_str());
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: mivo-pages [--scrambled] [--lines N] [--max-pages N] script.txt\n");
-    return 2;
-}
+const TProgramInfo kProgram = {
+    "mivo-pages", "Usage: mivo-pages [--scrambled] [--lines N] [--max-pages N] SCRIPT\n",
+    "Shows how a story script reads, page by page, without the game: each page with the\n"
+    "lines the game would show, and each command as it runs.\n"
+    "\n"
+    "  --scrambled     the script is scrambled (as mivo-scramble writes it)\n"
+    "  --lines N       lines a page (default 4)\n"
+    "  --max-pages N   stop after N pages (default 1000)\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"};
+
+int UsageError(const std::string& message) { return ::UsageError(kProgram, message, std::cerr); }
 
 bool ReadCount(const char* text, int& count) {
     char* end = nullptr;
@@ -56,21 +65,26 @@ int main(int argc, char** argv) {
     int linesPerPage = kLinesPerPage;
     int maxPages = 1000;
     std::string file;
+    if (AnswerHelpOrVersion(kProgram, {argv + 1, argv + argc}, std::cout)) return 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scrambled") {
             scrambled = true;
-        } else if (arg == "--lines" && i + 1 < argc) {
-            if (!ReadCount(argv[++i], linesPerPage)) return Usage();
-        } else if (arg == "--max-pages" && i + 1 < argc) {
-            if (!ReadCount(argv[++i], maxPages)) return Usage();
-        } else if (file.empty() && !arg.empty() && arg[0] != '-') {
-            file = arg;
+        } else if (arg == "--lines" || arg == "--max-pages") {
+            if (i + 1 == argc) return UsageError(arg + " needs a number");
+            if (!ReadCount(argv[++i], arg == "--lines" ? linesPerPage : maxPages))
+                return UsageError(arg + " " + argv[i] + ": not a whole number from 1 to 1000000");
+        } else if (!arg.empty() && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else if (!file.empty()) {
+            return UsageError("one script only: " + file + " and " + arg);
+        } else if (arg.empty()) {
+            return UsageError("the script is an empty name");
         } else {
-            return Usage();
+            file = arg;
         }
     }
-    if (file.empty()) return Usage();
+    if (file.empty()) return UsageError("no script given");
 
     try {
         TMivoScript script(file, scrambled);

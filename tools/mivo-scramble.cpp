@@ -7,18 +7,36 @@
 // Scrambling a scrambled file gives the original back, byte for byte.
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "Exceptions.h"
 #include "Files.h"
 #include "MivoScript.h"
 #include "MyCrypt.h"
+#include "ProgramOptions.h"
+
+namespace {
+
+const TProgramInfo kProgram = {
+    "mivo-scramble", "Usage: mivo-scramble IN OUT\n",
+    "Writes the scrambled form of the story script IN to OUT: every byte from 32 up is\n"
+    "changed, line ends and tabs stay. Scrambling the scrambled file gives IN back.\n"
+    "\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mivo-scramble IN OUT\n");
-        return 2;
+    if (AnswerHelpOrVersion(kProgram, {argv + 1, argv + argc}, std::cout)) return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return UsageError(kProgram, std::string("unknown option ") + argv[i], std::cerr);
     }
+    if (argc != 3)
+        return UsageError(kProgram, argc < 3 ? "IN and OUT are needed" : "only IN and OUT",
+                          std::cerr);
     try {
         const std::vector<uint8_t> bytes = ReadFileBytes(argv[1], TScriptUnit::MaxFileBytes);
         const std::string scrambled = Descramble(std::string(bytes.begin(), bytes.end()));

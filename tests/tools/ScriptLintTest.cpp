@@ -317,11 +317,30 @@ TEST_F(ScriptLintTest, CommandLine) {
               "script, and no #goto that runs leads here\n");
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(Lint({good}).ExitCode, 0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"--werror"}, {"--fast", good}}) {
-        run = Lint(args);
-        EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_EQ(run.Output, "usage: mivo-lint [--scrambled] [--werror] FILE...\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } usageErrors[] = {
+        {{}, "no script to check"},
+        {{"--werror"}, "no script to check"},
+        {{"--fast", good}, "unknown option --fast"},
+        {{good, ""}, "an empty file name"},
+    };
+    for (const auto& usage : usageErrors) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunScriptLint(usage.args, ZanboloLintRules(), out, err), 2) << usage.message;
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), std::string("mivo-lint: ") + usage.message +
+                                 "\nUsage: mivo-lint [--scrambled] [--werror] FILE...\n"
+                                 "Try 'mivo-lint --help' for more.\n");
+    }
+    // --help and --version answer on standard output, whatever else the line holds.
+    for (const std::string option : {"--help", "--version"}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunScriptLint({"--fast", option}, ZanboloLintRules(), out, err), 0);
+        EXPECT_EQ(err.str(), "");
+        const std::string first = option == "--help" ? "Usage: mivo-lint " : "mivo-lint ";
+        EXPECT_EQ(out.str().substr(0, first.size()), first) << out.str();
     }
 }
 

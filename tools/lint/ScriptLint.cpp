@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "MivoScript.h"
 #include "MyCrypt.h"
+#include "ProgramOptions.h"
 #include "ShiftJis.h"
 
 namespace {
@@ -488,8 +489,24 @@ std::string FormatLintMessage(const std::string& fileName, const TLintMessage& m
     return text + message.Text;
 }
 
+namespace {
+
+const TProgramInfo kLintProgram = {
+    "mivo-lint", "Usage: mivo-lint [--scrambled] [--werror] FILE...\n",
+    "Checks story scripts without playing them: each mistake is one line,\n"
+    "FILE:LINE: error: MESSAGE or FILE:LINE: warning: MESSAGE. The exit status is 1 when\n"
+    "there is an error (with --werror also a warning), otherwise 0.\n"
+    "\n"
+    "  --scrambled   the scripts are scrambled (as mivo-scramble writes them)\n"
+    "  --werror      count warnings as errors\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"};
+
+}  // namespace
+
 int RunScriptLint(const std::vector<std::string>& args, const TLintRules& rules, std::ostream& out,
                   std::ostream& err) {
+    if (AnswerHelpOrVersion(kLintProgram, args, out)) return 0;
     bool scrambled = false, werror = false;
     std::vector<std::string> files;
     for (const std::string& arg : args) {
@@ -500,14 +517,11 @@ int RunScriptLint(const std::vector<std::string>& args, const TLintRules& rules,
         } else if (!arg.empty() && arg[0] != '-') {
             files.push_back(arg);
         } else {
-            files.clear();
-            break;
+            return UsageError(kLintProgram,
+                              (arg.empty() ? "an empty file name" : "unknown option " + arg), err);
         }
     }
-    if (files.empty()) {
-        err << "usage: mivo-lint [--scrambled] [--werror] FILE...\n";
-        return 2;
-    }
+    if (files.empty()) return UsageError(kLintProgram, "no script to check", err);
     bool failed = false;
     for (const std::string& file : files) {
         for (const TLintMessage& message : LintScript(file, scrambled, rules)) {

@@ -71,6 +71,7 @@ std::string FormatLintMessage(const std::string& fileName, const TLintMessage& m
 
 // The checker's command line: [--scrambled] [--werror] FILE... Prints the messages of every
 // file to out and returns the exit code: 1 when there is an error (or, with --werror, a
-// warning), 2 for a bad command line (usage on err), otherwise 0.
+// warning), 2 for a bad command line (the message and the usage on err), otherwise 0.
+// --help and --version answer on out with 0.
 int RunScriptLint(const std::vector<std::string>& args, const TLintRules& rules, std::ostream& out,
                   std::ostream& err);

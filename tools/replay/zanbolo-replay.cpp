@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -57,6 +58,7 @@
 #include "HeadlessAudio.h"
 #include "HeadlessSystem.h"
 #include "Messages.h"
+#include "ProgramOptions.h"
 #include "Random.h"
 #include "ShiftJis.h"
 #include "Storyboard.h"
@@ -138,17 +140,39 @@ std::vector<TScriptedKey> ReadKeys(const std::string& path) {
     return keys;
 }
 
+const TProgramInfo kProgram = {
+    "zanbolo-replay",
+    "Usage: zanbolo-replay [--seed N] [--keys FILE] [--until MS]\n"
+    "                      [--frames DIR --frame-at MS[,MS...]] [--storyboard OUT.png]\n",
+    "Plays the story in ./dat on a headless game with a virtual clock and prints what\n"
+    "happens, one JSON object a line.\n"
+    "\n"
+    "  --seed N              the seed of the game's random numbers (default 0)\n"
+    "  --keys FILE           the keys to press: one a line, virtual ms and a key name\n"
+    "  --until MS            close the window then (default: the game's end)\n"
+    "  --frames DIR          where --frame-at writes its frames\n"
+    "  --frame-at MS,...     save the frame shown at each time as a PNG\n"
+    "  --storyboard OUT.png  play the whole story and write every page as one picture\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"};
+
+// A wrong command line: the message and the usage.
+[[noreturn]] void UsageFail(const std::string& message) {
+    std::exit(UsageError(kProgram, message, std::cerr));
+}
+
 TOptions ParseOptions(int argc, char** argv) {
+    if (AnswerHelpOrVersion(kProgram, {argv + 1, argv + argc}, std::cout)) std::exit(0);
     TOptions options;
     auto value = [&](int& i) -> std::string {
-        if (i + 1 >= argc) Fail(std::string(argv[i]) + " needs a value");
+        if (i + 1 >= argc) UsageFail(std::string(argv[i]) + " needs a value");
         return argv[++i];
     };
     auto number = [&](int& i) {
         const std::string option = argv[i];
         const std::string text = value(i);
         uint32_t v = 0;
-        if (!ParseNumber(text, v)) Fail(option + ": '" + text + "' is not a whole number");
+        if (!ParseNumber(text, v)) UsageFail(option + ": '" + text + "' is not a whole number");
         return v;
     };
     for (int i = 1; i < argc; ++i) {
@@ -168,22 +192,19 @@ TOptions ParseOptions(int argc, char** argv) {
             std::string item;
             while (std::getline(list, item, ',')) {
                 uint32_t t = 0;
-                if (!ParseNumber(item, t)) Fail("--frame-at: '" + item + "' is not a time in ms");
+                if (!ParseNumber(item, t))
+                    UsageFail("--frame-at: '" + item + "' is not a time in ms");
                 options.FrameAt.push_back(t);
             }
         } else if (arg == "--storyboard") {
             options.Storyboard = value(i);
-        } else if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: zanbolo-replay [--seed N] [--keys FILE] [--until MS]\n"
-                "                      [--frames DIR --frame-at MS[,MS...]] [--storyboard "
-                "OUT.png]\n");
-            std::exit(0);
         } else {
-            Fail("unknown option " + arg);
+            UsageFail(arg.empty() || arg[0] == '-' ? "unknown option " + arg
+                                                   : "no operand is taken: " + arg);
         }
     }
-    if (!options.FrameAt.empty() && options.FramesDir.empty()) Fail("--frame-at needs --frames");
+    if (!options.FrameAt.empty() && options.FramesDir.empty())
+        UsageFail("--frame-at needs --frames");
     std::sort(options.FrameAt.begin(), options.FrameAt.end());
     return options;
 }
