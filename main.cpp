@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Plays the story in DIR/dat: DIR/dat/story.txt and the pictures, sounds and tunes it\n"
-    "names. Without DIR, the story in ./dat when the current folder has one, else the story\n"
+    "names. Without DIR, the story in ./dat when it holds story.txt, else the story\n"
     "installed with the game.\n"
     "\n"
     "  --scale N      show each pixel of the game's 500 x 400 picture as an N x N block,\n"
@@ -121,25 +121,47 @@ int StartError(const TCommandLine& line, const std::string& message) {
     return 1;
 }
 
+bool HoldsStory(const std::string& folder) { return FileExists(folder + "/dat/story.txt"); }
+
+// Why a story folder cannot be played: the same words whether it was named or is the
+// current one.
+std::string NoStoryThere(std::string folder) {
+    if (folder.back() != '/') folder += '/';
+    return folder +
+           "dat/story.txt: there is no story there (a story folder holds dat/story.txt "
+           "and the files it names)";
+}
+
+// Without DIR: the current folder when its dat/ holds a story (the game's own rule), else the
+// installed story, as if there were no dat/ at all. Empty when neither is there, after the
+// message (status 1).
+std::string FindStoryFolder(const TCommandLine& line, const char* argv0, int& status) {
+    if (HoldsStory(".")) return ".";
+    const std::string installed = InstalledStoryFolder(argv0);
+    if (!installed.empty() && HoldsStory(installed)) return installed;
+    // Started inside a story folder that has no story: told as for `zanbolo DIR`.
+    if (IsDirectory("dat")) {
+        status = StartError(line, NoStoryThere(CurrentFolder()));
+        return {};
+    }
+    std::string looked = "  " + CurrentFolder() + "/dat (the current folder's)\n";
+    if (!installed.empty()) looked += "  " + installed + "/dat (the installed story)\n";
+    status = StartError(line, "No story to play. Looked for dat/story.txt in:\n" + looked +
+                                  "Start the game in a folder that holds dat/story.txt, "
+                                  "or name that folder:\n  zanbolo DIR");
+    return {};
+}
+
 // Makes the story's folder the current directory. 0, or the status to end with.
 int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
     std::string folder = line.Folder;
     if (folder.empty()) {
-        // The game's own rule first: a dat folder where it is started holds its data.
-        if (IsDirectory("dat")) return 0;
-        folder = InstalledStoryFolder(argv0);
-        if (folder.empty() || !FileExists(folder + "/dat/story.txt")) {
-            std::string looked = "  " + CurrentFolder() + "/dat (the current folder's)\n";
-            if (!folder.empty()) looked += "  " + folder + "/dat (the installed story)\n";
-            return StartError(line, "No story to play. Looked for dat/story.txt in:\n" + looked +
-                                        "Start the game in a folder that holds dat/story.txt, "
-                                        "or name that folder:\n  zanbolo DIR");
-        }
-    } else if (!FileExists(folder + "/dat/story.txt")) {
-        const std::string shown = folder.back() == '/' ? folder : folder + "/";
-        return StartError(line, shown +
-                                    "dat/story.txt: there is no story there (a story folder "
-                                    "holds dat/story.txt and the files it names)");
+        int status = 0;
+        folder = FindStoryFolder(line, argv0, status);
+        if (folder.empty()) return status;
+        if (folder == ".") return 0;
+    } else if (!HoldsStory(folder)) {
+        return StartError(line, NoStoryThere(folder));
     }
     if (chdir(folder.c_str()) != 0)
         return StartError(line, folder + ": cannot enter the folder: " + std::strerror(errno));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The installed game: `cmake --install` into a temporary DESTDIR puts the game, the tools, the
 # story, the desktop entry, icons, metainfo and manual pages in place, each clean under its
-# validator. Started from a folder without dat/, the installed game plays the installed story;
+# validator. Started from a folder without a story in dat/ (no dat/, or an empty one), the
+# installed game plays the installed story; started inside a story folder that has no story,
+# it says so as for `zanbolo DIR`;
 # `zanbolo DIR` plays the story in DIR whatever the current folder holds; with no story at
 # all it names the folders it looked in, also in a box; the command line's help, version and
 # usage errors; no sound device is one line; SIGINT and SIGTERM end the game while a message
@@ -95,6 +97,32 @@ for looked in "$out/empty/dat" "$out/nostory$prefix/share/games/zanbolo/dat" "za
 done
 echo "no story: status 1, $(head -1 "$out/nostory.stderr")"
 
+# Started inside a story folder whose dat/ holds no story (none at all, a FIFO, a folder), with
+# no installed story to fall back on: the message and status 1 of `zanbolo DIR` for it.
+nostory_game="$out/nostory$prefix/games/zanbolo"
+for kind in empty fifo folder; do
+  folder="$out/inside-$kind"
+  mkdir -p "$folder/dat"
+  case $kind in
+    fifo) mkfifo "$folder/dat/story.txt" ;;
+    folder) mkdir "$folder/dat/story.txt" ;;
+  esac
+  folder=$(cd "$folder" && pwd -P)
+  for how in inside named; do
+    status=0
+    if [ "$how" = inside ]; then
+      (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$nostory_game")
+    else
+      (cd "$out/empty" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$nostory_game" "$folder")
+    fi >/dev/null 2>"$out/$how.stderr" || status=$?
+    [ "$status" = 1 ] || fail "$kind dat/story.txt, $how: status $status: $(cat "$out/$how.stderr")"
+  done
+  grep -qF "$folder/dat/story.txt: there is no story there" "$out/named.stderr" &&
+    cmp -s "$out/inside.stderr" "$out/named.stderr" ||
+    fail "$kind dat/story.txt: started inside says '$(cat "$out/inside.stderr")', named '$(cat "$out/named.stderr")'"
+done
+echo "started inside a folder without a story (none, a FIFO, a folder): status 1, as when it is named"
+
 # ---- The game in a window. The client area must show exactly the frame the headless game
 # composes for the same story.
 start_xvfb 1024x768x24
@@ -119,6 +147,9 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
   echo "$name: the first page, closed cleanly"
 }
 (cd "$out/empty" && expect_first_page "$root/share/games/zanbolo" installed)
+# A dat/ without a story where the game is started is no story: the installed one plays.
+mkdir -p "$out/stray/dat"
+(cd "$out/stray" && expect_first_page "$root/share/games/zanbolo" stray-dat)
 
 # Sends SIGNAL to the game while its message box (processes $box_pids) is up and checks that
 # the game ends with STATUS within 10 s, its box gone: signal_ends_box LABEL SIGNAL STATUS.
