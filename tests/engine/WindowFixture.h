@@ -9,6 +9,7 @@
 #include "HeadlessSystem.h"
 #include "MivoForm.h"
 #include "MivoTimer.h"
+#include "Pixels.h"
 #include "ResetForTests.h"
 
 inline const TFormLayout& TestWindowLayout() {
@@ -24,12 +25,6 @@ inline const TFormLayout& TestWindowLayout() {
         return l;
     }();
     return layout;
-}
-
-// One pixel of a picture as a colour value.
-inline TColor PixelOf(const TBitmap& picture, int x, int y) {
-    const uint8_t* p = picture.ScanLine(y) + 3 * x;
-    return RGB(p[2], p[1], p[0]);
 }
 
 // What reached the test window's key handler (kept after the window is gone).

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "HeadlessSystem.h"
 #include "MivoTimer.h"
+#include "Pixels.h"
 #include "ResetForTests.h"
 #include "TempDir.h"
 #include "UnitForm.h"
@@ -16,11 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr TColor kPage = RGB(68, 68, 68);
 constexpr TColor kPicture = RGB(250, 200, 0);
-
-TColor PixelOf(const TBitmap& picture, int x, int y) {
-    const uint8_t* p = picture.ScanLine(y) + 3 * x;
-    return RGB(p[2], p[1], p[0]);
-}
 }  // namespace
 
 // Runs in a scratch folder holding a copy of the game's data, with a game-over picture of

@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "HeadlessSystem.h"
 #include "Messages.h"
+#include "Pixels.h"
 #include "ResetForTests.h"
 
 // A form that records every message its WndProc gets and every key-down it raises.
@@ -63,8 +64,3 @@ protected:
     TRecordingForm* form = nullptr;
     TRecordingForm* second = nullptr;
 };
-
-inline TColor PixelOf(const TBitmap& picture, int x, int y) {
-    const uint8_t* p = picture.ScanLine(y) + 3 * x;
-    return RGB(p[2], p[1], p[0]);
-}
