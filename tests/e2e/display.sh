@@ -41,13 +41,6 @@ start_game() {
   APP_PID=$!
 }
 
-# Closes the game's window and waits for the game to end: close_game WINDOW.
-close_game() {
-  close_window "$1"
-  wait_for_exit "$APP_PID" 10 || fail "the program did not end when its window was closed"
-  APP_PID=
-}
-
 start_xvfb 3840x2160x24
 
 # ---- No window manager: the window at the default scale, 2 on this screen.
@@ -65,7 +58,7 @@ xdotool mousemove 1500 700 click 1
 wait_for_picture "$out/second-x2.png" 1000x800+1420+680 ||
   fail "a left click did not turn the page ($(differing "$out/second-x2.png" 1000x800+1420+680) pixels differ)"
 echo "a left click turned the page"
-close_game "$window"
+close_game "$window" "$out/stderr"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 
 # ---- --scale 3: 1500 x 1200, centred.
@@ -77,7 +70,7 @@ at=$(geometry "$window")
 wait_for_picture "$out/first-x3.png" 1500x1200+1170+480 ||
   fail "--scale 3 does not show the frame tripled ($(differing "$out/first-x3.png" 1500x1200+1170+480) pixels differ)"
 echo "--scale 3: $at, the frame tripled"
-close_game "$window"
+close_game "$window" "$out/stderr"
 
 # ---- With openbox: F11 there and back.
 openbox --sm-disable >/dev/null 2>&1 &
@@ -115,7 +108,7 @@ wait_for_picture "$out/first-x2.png" "$windowed" ||
   fail "back in the window, it does not show the frame doubled ($(differing "$out/first-x2.png" "$windowed") pixels differ)"
 cp "$out/screen.png" "$out/windowed-again.png"
 echo "F11 again: the 1000x800 window is back"
-close_game "$window"
+close_game "$window" "$out/stderr"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 
 # ---- --fullscreen: the whole screen from the start; F11 gives the window it would have had.
@@ -135,6 +128,6 @@ wait_for_geometry "$window" "$windowed" ||
 wait_for_picture "$out/second-x2.png" "$windowed" ||
   fail "F11 after --fullscreen does not show the frame doubled ($(differing "$out/second-x2.png" "$windowed") pixels differ)"
 echo "F11 after --fullscreen: the 1000x800 window, centred as ever"
-close_game "$window"
+close_game "$window" "$out/stderr"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 echo "PASS"

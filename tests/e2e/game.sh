@@ -73,12 +73,7 @@ battle_light=$(mean battle)
 echo "battle frame: black margins, both bars, $white white pixels of names and numbers," \
   "picture area at brightness $battle_light against $story_light in the story"
 
-close_window "$window"
-status=0
-wait_for_exit "$APP_PID" 10 || status=$?
-APP_PID=
-[ "$status" = 124 ] && fail "the program did not end when its window was closed"
-[ "$status" = 0 ] || fail "status $status after the close: $(cat "$out/stderr")"
+close_game "$window" "$out/stderr"
 echo "closed cleanly"
 
 # Music from the first page on, and the battle's effects: the disk driver's samples are not

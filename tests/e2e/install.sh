@@ -133,16 +133,13 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
   wait_for_no_window Zanbolo || fail "the window of the program before is still there"
   "$game" --scale 1 "$@" >"$out/$name.stdout" 2>"$out/$name.stderr" &
   APP_PID=$!
-  local window differing status=0
+  local window differing
   window=$(wait_for_window Zanbolo) || fail "$name: no window appeared: $(cat "$out/$name.stderr")"
   sleep 0.5
   window_shot "$window" "$out/$name.png"
   differing=$(compare -metric AE "$out/$name.png" "$out/$name-replay/frame-0000500.png" null: 2>&1 || true)
   [ "$differing" = 0 ] || fail "$name: the window does not show the story's first page ($differing pixels differ)"
-  close_window "$window"
-  wait_for_exit "$APP_PID" 10 || status=$?
-  [ "$status" = 0 ] || fail "$name: status $status after the close: $(cat "$out/$name.stderr")"
-  APP_PID=
+  close_game "$window" "$out/$name.stderr" "$name"
   [ ! -s "$out/$name.stderr" ] || fail "$name: the game complained: $(cat "$out/$name.stderr")"
   echo "$name: the first page, closed cleanly"
 }

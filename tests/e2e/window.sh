@@ -35,12 +35,7 @@ changed=$(differing "$out/replay/frame-0000500.png" 500x400+262+184)
 [ "$changed" = 0 ] || fail "Alt / F10 changed the picture ($changed pixels)"
 echo "Alt and F10: nothing changed"
 
-close_window "$window"
-status=0
-wait_for_exit "$APP_PID" 10 || status=$?
-APP_PID=
-[ "$status" = 124 ] && fail "the program did not end when its window was closed"
-[ "$status" = 0 ] || fail "the program ended with status $status after the close: $(cat "$out/stderr")"
+close_game "$window" "$out/stderr"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 echo "closed cleanly"
 

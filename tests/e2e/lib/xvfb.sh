@@ -112,3 +112,16 @@ window_shot() {
 }
 
 close_window() { python3 "$(dirname "${BASH_SOURCE[0]}")/close-window.py" "$1"; }
+
+# Closes the game's window as its close button does and fails the test unless the game
+# (APP_PID) then ends with status 0: close_game WINDOW [STDERR_FILE [NAME]]. The message
+# starts with NAME and shows the game's STDERR_FILE when they are given. A game that does not
+# end is left in APP_PID, for the exit trap to stop.
+close_game() {
+  local status=0 what=${3:+$3: }
+  close_window "$1"
+  wait_for_exit "$APP_PID" 10 || status=$?
+  [ "$status" != 124 ] || fail "${what}the program did not end when its window was closed"
+  APP_PID=
+  [ "$status" = 0 ] || fail "${what}status $status after the close${2:+: $(cat "$2")}"
+}
