@@ -1,13 +1,11 @@
 #include "SdlFrame.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
-#include "Messages.h"
 #include "SdlBackend.h"
 
 int DefaultScale(int usableWidth, int usableHeight, int frameWidth, int frameHeight) {
@@ -129,48 +127,4 @@ TRowSpan TScaledFrame::Show(const uint8_t* bgr, int width, int height, int strid
         span.Last = y;
     }
     return span;
-}
-
-// ---- Gamepad directions
-
-namespace {
-constexpr uint16_t kDirectionKeys[3] = {VK_LEFT, VK_DOWN, VK_RIGHT};
-}
-
-void TPadDirections::Hold(uint8_t held, uint32_t now, std::vector<TKey>& keys) {
-    held &= Left | Down | Right;
-    for (int i = 0; i < 3; ++i) {
-        const uint8_t bit = uint8_t(1 << i);
-        if ((held & bit) == (FHeld & bit)) continue;
-        const bool down = held & bit;
-        keys.push_back({kDirectionKeys[i], down, false});
-        if (down) FDue[i] = now + kFirstRepeatMs;
-    }
-    FHeld = held;
-}
-
-void TPadDirections::Repeat(uint32_t now, std::vector<TKey>& keys) {
-    for (int i = 0; i < 3; ++i) {
-        if (!(FHeld & (1 << i)) || int32_t(now - FDue[i]) < 0) continue;
-        keys.push_back({kDirectionKeys[i], true, true});
-        // A caller more than a period late starts the period again from now.
-        FDue[i] = int32_t(now - FDue[i]) >= int32_t(kRepeatMs) ? now + kRepeatMs : FDue[i] + kRepeatMs;
-    }
-}
-
-uint32_t TPadDirections::UntilNextRepeat(uint32_t now) const {
-    uint32_t next = UINT32_MAX;
-    for (int i = 0; i < 3; ++i)
-        if (FHeld & (1 << i)) next = std::min(next, uint32_t(std::max<int32_t>(0, int32_t(FDue[i] - now))));
-    return next;
-}
-
-int StickDirection(int previous, int16_t value) {
-    constexpr int kPush = 16384;    // half the range
-    constexpr int kRelease = 8192;  // a quarter
-    if (value >= kPush) return 1;
-    if (value <= -kPush) return -1;
-    if (previous != 0 && std::abs(int(value)) >= kRelease && (value > 0) == (previous > 0))
-        return previous;
-    return 0;
 }

@@ -1,6 +1,10 @@
-// The window's side of the SDL backend that needs no SDL: how large the frame is shown, the
-// copy of a frame into 32-bit window pixels at an integer scale, and the gamepad's directions
-// turned into key presses with repeats. Kept apart so tests and benchmarks can drive them.
+// The window's side of the SDL backend that needs no SDL: how large the frame is shown, and
+// the copy of a frame into 32-bit window pixels at an integer scale.
+//
+// Offers: DefaultScale, FitScale, TScaledFrame (and ParseSdlScale, declared in SdlBackend.h).
+// Depends on: nothing but the standard library.
+// Used by: the window (SdlWindow.cpp), main.cpp through ParseSdlScale, tests and the
+//   presenting benchmark, which drive them without a window.
 #pragma once
 
 #include <cstdint>
@@ -64,35 +68,3 @@ private:
     std::vector<uint32_t> FRecord;  // above scale 1: the rows shown, in window pixels
     TRecordShape FRecordShape;      // where the record was shown
 };
-
-// The gamepad's three directions of the game (left, down, right) as held keys: each press
-// gives a key down, a held direction repeats after 500 ms and then 25 times a second, and a
-// release gives a key up. Times are the backend's milliseconds.
-class TPadDirections {
-public:
-    enum : uint8_t { Left = 1, Down = 2, Right = 4 };
-    struct TKey {
-        uint16_t Key;  // VK_LEFT, VK_DOWN, VK_RIGHT
-        bool Down;
-        bool Repeat;
-    };
-    static constexpr uint32_t kFirstRepeatMs = 500;
-    static constexpr uint32_t kRepeatMs = 40;
-
-    // The directions now held (bits above); presses and releases are added to `keys`.
-    void Hold(uint8_t held, uint32_t now, std::vector<TKey>& keys);
-    // Adds the repeats that are due by `now`: at most one per held direction, so a late
-    // caller gets no burst.
-    void Repeat(uint32_t now, std::vector<TKey>& keys);
-    // Milliseconds from `now` until the next repeat is due; UINT32_MAX when nothing is held.
-    uint32_t UntilNextRepeat(uint32_t now) const;
-    uint8_t Held() const { return FHeld; }
-
-private:
-    uint8_t FHeld = 0;
-    uint32_t FDue[3] = {};
-};
-
-// A stick axis as a direction with hysteresis: -1 or +1 once pushed past half its range that
-// way, back to 0 once it returns under a quarter. `previous` is the last answer.
-int StickDirection(int previous, int16_t value);

@@ -19,7 +19,7 @@ void HangSdlAudioCallback(TAudioBackend& audio);
 // Whether the sound device is open (it is closed while nothing sounds).
 bool SdlSoundDeviceOpen(TAudioBackend& audio);
 
-// For tests of the SDL window (SdlSystem.cpp). Key names are SDL's ("Return", "Left", "F10",
+// For tests of the SDL window (SdlSystemHooks.cpp). Key names are SDL's ("Return", "Left", "F10",
 // "Left Alt", "Y").
 // The virtual-key code the window gives for a key; 0 for a key it ignores.
 uint16_t VirtualKeyOfSdlKey(const std::string& sdlKeyName);

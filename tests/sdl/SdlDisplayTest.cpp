@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "SdlBackend.h"
 #include "SdlFrame.h"
+#include "SdlPads.h"
 #include "SdlTestHooks.h"
 
 TEST(SdlScale, DefaultFitsTwiceTheFrameInTheUsableHeightAndOnceInTheWidth) {

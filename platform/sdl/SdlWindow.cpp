@@ -1,0 +1,245 @@
+#include "SdlWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "SdlKeys.h"
+
+namespace {
+
+// The window's icon (SdlIcon.cpp).
+SDL_Surface* CreateIcon() {
+    constexpr int kSize = 32;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return nullptr;
+    const std::vector<uint8_t> rgba = DrawZanboloIcon(kSize);
+    for (int y = 0; y < kSize; ++y)
+        std::memcpy(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch, &rgba[y * kSize * 4],
+                    kSize * 4);
+    return icon;
+}
+
+bool LayoutOf(const SDL_PixelFormat* format, TPixelLayout& layout) {
+    if (format->BytesPerPixel != 4 || format->Rloss || format->Gloss || format->Bloss)
+        return false;
+    layout.RedShift = format->Rshift;
+    layout.GreenShift = format->Gshift;
+    layout.BlueShift = format->Bshift;
+    layout.Fixed = format->Amask;
+    return true;
+}
+
+// Surfaces that are not 8 bits a colour in 32-bit pixels (rare): the frame goes through
+// SDL's own conversion and scaling, whole.
+TRowSpan ShowConverted(const uint8_t* bgr, int width, int height, int stride,
+                       SDL_Surface* surface, const TScaledFrame::TTarget& target) {
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(bgr), width, height, 24, stride, SDL_PIXELFORMAT_BGR24);
+    if (!frame) return {};
+    SDL_Rect to{target.Left, target.Top, width * target.Scale, height * target.Scale};
+    SDL_BlitScaled(frame, nullptr, surface, &to);
+    SDL_FreeSurface(frame);
+    return {0, height - 1};
+}
+
+}  // namespace
+
+TSdlWindow::~TSdlWindow() {
+    if (FWindow) SDL_DestroyWindow(FWindow);
+    if (FVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool TSdlWindow::OpenVideo(bool report) {
+    // The window's pixels go straight to the X server (shared memory, changed rows
+    // only) rather than through an OpenGL texture: no GL library to load and no
+    // whole-window upload for a few changed rows. SDL_FRAMEBUFFER_ACCELERATION in
+    // the environment still decides.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Without either variable no display can be reached, and asking SDL would only add
+    // the display libraries' own complaints on standard error.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+        !SDL_getenv("SDL_VIDEODRIVER")) {
+        if (report)
+            std::fprintf(stderr, "zanbolo: cannot open a display: neither DISPLAY nor "
+                                 "WAYLAND_DISPLAY is set\n");
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (report) std::fprintf(stderr, "zanbolo: cannot open a display: %s\n", SDL_GetError());
+        return false;
+    }
+    FVideo = true;
+    // SDL falls back on a driver that draws nowhere when no display can be reached;
+    // a window nobody can see or close is no window. Asked for by name, it is fine.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !SDL_getenv("SDL_VIDEODRIVER")) {
+        if (report) std::fprintf(stderr, "zanbolo: cannot open a display (is DISPLAY set?)\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        FVideo = false;
+        return false;
+    }
+    return true;
+}
+
+bool TSdlWindow::Create(const std::string& titleUtf8, int clientWidth, int clientHeight) {
+    if (FWindow) SDL_DestroyWindow(FWindow);
+    FClientWidth = std::max(1, clientWidth);
+    FClientHeight = std::max(1, clientHeight);
+    FScale = FOptions.Scale > 0 ? std::min(FOptions.Scale, kMaxSdlScale) : ScaleForScreen();
+    FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               FScale * FClientWidth, FScale * FClientHeight, SDL_WINDOW_HIDDEN);
+    if (!FWindow) {
+        std::fprintf(stderr, "zanbolo: cannot open the window: %s\n", SDL_GetError());
+        return false;
+    }
+    if (SDL_Surface* icon = CreateIcon()) {
+        SDL_SetWindowIcon(FWindow, icon);
+        SDL_FreeSurface(icon);
+    }
+    FShown = false;
+    FSurfaceStale = true;
+    FFullscreenAtStart = FOptions.Fullscreen;
+    return true;
+}
+
+void TSdlWindow::Show() {
+    if (!FWindow) return;
+    SDL_ShowWindow(FWindow);
+    FShown = true;
+    // Frame extents come from the window manager once it has framed the window.
+    SDL_PumpEvents();
+}
+
+void TSdlWindow::SetClientSize(int width, int height) {
+    if (!FWindow) return;
+    FClientWidth = std::max(1, width);
+    FClientHeight = std::max(1, height);
+    SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
+    FSurfaceStale = true;  // the window's surface is made anew
+}
+
+// The platform places a window of the client's own size; shown larger, the window keeps
+// that window's centre.
+void TSdlWindow::SetPosition(int left, int top) {
+    if (!FWindow) return;
+    int l, t, r, b;
+    GetBorders(l, t, r, b);
+    SDL_SetWindowPosition(FWindow, left + l - (FScale - 1) * FClientWidth / 2,
+                          top + t - (FScale - 1) * FClientHeight / 2);
+}
+
+void TSdlWindow::GetBorders(int& left, int& top, int& right, int& bottom) const {
+    left = top = right = bottom = 0;
+    if (FWindow && SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) != 0)
+        left = top = right = bottom = 0;
+}
+
+void TSdlWindow::GetScreenSize(int& width, int& height) const {
+    SDL_DisplayMode mode;
+    const int display = FWindow ? std::max(0, SDL_GetWindowDisplayIndex(FWindow)) : 0;
+    if (FVideo && SDL_GetDesktopDisplayMode(display, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    } else {
+        width = 1024;
+        height = 768;
+    }
+}
+
+// The frame goes straight into the window's surface, scaled; the surface is the only
+// record of what the window shows, so only the rows that differ from it are written and
+// sent. A surface made anew (a new size, fullscreen) is cleared to black first and sent
+// whole.
+void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) {
+    if (!FWindow || width <= 0 || height <= 0) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+    if (!surface) return;
+    if (surface != FSurface || surface->w != FSurfaceWidth || surface->h != FSurfaceHeight) {
+        FSurface = surface;
+        FSurfaceWidth = surface->w;
+        FSurfaceHeight = surface->h;
+        FSurfaceStale = true;
+    }
+    const bool whole = FSurfaceStale;
+    TScaledFrame::TTarget target;
+    target.Width = surface->w;
+    target.Height = surface->h;
+    target.Pitch = surface->pitch;
+    // The window shows the frame at the chosen scale, or smaller if it must; fullscreen
+    // at the largest that fits. Either way centred, on black.
+    const int fit = FitScale(surface->w, surface->h, width, height);
+    target.Scale = Fullscreen() ? fit : std::min(FScale, fit);
+    target.Left = std::max(0, (surface->w - target.Scale * width) / 2);
+    target.Top = std::max(0, (surface->h - target.Scale * height) / 2);
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    TRowSpan rows;
+    if (LayoutOf(surface->format, target.Layout)) {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        target.Pixels = static_cast<uint8_t*>(surface->pixels);
+        rows = FFrame.Show(bgr, width, height, stride, target, !whole);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        rows = ShowConverted(bgr, width, height, stride, surface, target);
+    }
+    FSurfaceStale = false;
+    if (whole) {
+        SDL_UpdateWindowSurface(FWindow);
+    } else if (!rows.Empty()) {
+        const SDL_Rect rect{target.Left, target.Top + rows.First * target.Scale,
+                            std::min(surface->w - target.Left, width * target.Scale),
+                            (rows.Last - rows.First + 1) * target.Scale};
+        SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
+    }
+}
+
+bool TSdlWindow::Fullscreen() const {
+    return FWindow && (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// The usable area of the screen the window opens on (the first), as the window manager
+// reports it; the whole screen without one.
+int TSdlWindow::ScaleForScreen() const {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    return DefaultScale(usable.w, usable.h, FClientWidth, FClientHeight);
+}
+
+// A window asked for in fullscreen opens as a window first, so that it is placed (and
+// centred in its frame) as always; leaving fullscreen then gives that window back.
+void TSdlWindow::EnterFullscreenAtStart(std::deque<TBackendEvent>& events) {
+    if (!FFullscreenAtStart || !FShown) return;
+    FFullscreenAtStart = false;
+    if (!Fullscreen()) ToggleFullscreen(events);
+}
+
+void TSdlWindow::ToggleFullscreen(std::deque<TBackendEvent>& events) {
+    SDL_SetWindowFullscreen(FWindow, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Whether or not the window manager changed the window's size, the frame's scale and
+    // place may have changed: the next frame is drawn whole.
+    FSurfaceStale = true;
+    PushEvent(events, TBackendEvent::TKind::Expose);
+}
+
+void TSdlWindow::Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& events) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            PushEvent(events, TBackendEvent::TKind::Close);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The surface still holds the picture, unless it was made anew.
+            if (FSurfaceStale || !FSurface)
+                PushEvent(events, TBackendEvent::TKind::Expose);
+            else
+                SDL_UpdateWindowSurface(FWindow);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            FSurfaceStale = true;
+            PushEvent(events, TBackendEvent::TKind::Expose);
+            break;
+        default:
+            break;
+    }
+}

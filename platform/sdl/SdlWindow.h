@@ -1,0 +1,77 @@
+// The window and presenting: SDL's video, the one window at its scale, the frame shown in it,
+// fullscreen and back.
+//
+// Offers: TSdlWindow, which opens SDL's video (saying on standard error why it cannot), makes
+//   the window, places it, shows frames into its surface (only the rows that changed), and
+//   turns the window's own events (close, expose, new size) and F11 into backend events.
+// Depends on: SDL's video, the frame copy and scales (SdlFrame.h), the icon (SdlIcon.cpp).
+// Used by: the desktop system backend (SdlSystem.cpp), and the test hooks (SdlSystemHooks.cpp),
+//   which read its surface back.
+#pragma once
+
+#include <SDL.h>
+
+#include <deque>
+#include <string>
+
+#include "Backend.h"
+#include "SdlBackend.h"
+#include "SdlFrame.h"
+
+class TSdlWindow {
+public:
+    explicit TSdlWindow(const TSdlDisplayOptions& options) : FOptions(options) {}
+    // Destroys the window and stops SDL's video.
+    ~TSdlWindow();
+    TSdlWindow(const TSdlWindow&) = delete;
+    TSdlWindow& operator=(const TSdlWindow&) = delete;
+
+    // Starts SDL's video; false (with a line on standard error when report is set) when no
+    // display can be opened.
+    bool OpenVideo(bool report);
+    bool VideoOpen() const { return FVideo; }
+
+    // Makes the window, hidden (a window made before is destroyed): false, with a line on
+    // standard error, when it cannot be made.
+    bool Create(const std::string& titleUtf8, int clientWidth, int clientHeight);
+    void Show();
+    bool Shown() const { return FShown; }
+    void SetClientSize(int width, int height);
+    void SetPosition(int left, int top);
+    void GetBorders(int& left, int& top, int& right, int& bottom) const;
+    void GetScreenSize(int& width, int& height) const;
+    void Present(const uint8_t* bgr, int width, int height, int stride);
+
+    // Asked for fullscreen at the start, the window goes fullscreen the first time the game
+    // looks for input after showing it.
+    void EnterFullscreenAtStart(std::deque<TBackendEvent>& events);
+    // F11: fullscreen or back; the frame is wanted again (an Expose).
+    void ToggleFullscreen(std::deque<TBackendEvent>& events);
+    // A window event of SDL's: a close, or the frame wanted again.
+    void Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& events);
+
+    SDL_Window* Handle() const { return FWindow; }
+
+private:
+    bool Fullscreen() const;
+    int ScaleForScreen() const;
+
+    const TSdlDisplayOptions FOptions;
+    bool FVideo = false;
+    SDL_Window* FWindow = nullptr;
+    bool FShown = false;
+    int FClientWidth = 1;
+    int FClientHeight = 1;
+    int FScale = 1;  // in a window
+    TScaledFrame FFrame;
+    // The window surface last drawn on; stale when what it holds is not to be trusted.
+    SDL_Surface* FSurface = nullptr;
+    int FSurfaceWidth = 0;
+    int FSurfaceHeight = 0;
+    bool FSurfaceStale = true;
+    bool FFullscreenAtStart = false;
+};
+
+// The window of a system backend CreateSdlSystem made; nullptr before it has one
+// (SdlSystem.cpp).
+SDL_Window* WindowOfSdlSystem(TSystemBackend& system);
