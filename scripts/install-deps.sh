@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zanbolo needs, and nothing when they are all present.
-#   scripts/install-deps.sh          what building and playing needs
-#   scripts/install-deps.sh --test   that, plus what the test suite needs
+#   scripts/install-deps.sh             what building and playing needs
+#   scripts/install-deps.sh --package   that, plus what building the Debian packages needs
+#   scripts/install-deps.sh --test      all that, plus what the test suite needs
 # Works as root, or as a normal user through sudo.
 set -euo pipefail
 
@@ -10,17 +11,23 @@ play_packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libjpeg-dev libpng-dev
   libfluidsynth-dev timgm6mb-soundfont fonts-ipafont-gothic
 )
+# CPack's Debian generator finds the libraries' packages with dpkg-shlibdeps (dpkg-dev), which
+# needs file; git gives the last commit's time that the packages' dates are set to.
+package_packages=(file dpkg-dev lintian git)
 test_packages=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick xfonts-base openbox
   python3 python3-pil fonts-symbola sox
-  desktop-file-utils appstream groff-base lintian
+  desktop-file-utils appstream groff-base
 )
 
 wanted=("${play_packages[@]}")
-if [ "${1:-}" = "--test" ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+  "") ;;
+  --package) wanted+=("${package_packages[@]}") ;;
+  --test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--package | --test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for pkg in "${wanted[@]}"; do

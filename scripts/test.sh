@@ -4,7 +4,9 @@
 #      Google Benchmark;
 #   2. the Release build (-O3) and every ctest test in it: the unit tests (GoogleTest), the
 #      replay tests, the layer checks and the end-to-end scripts (each starts its own Xvfb);
-#   3. the Debian package (scripts/package.sh), which lintian must find no error in;
+#   3. the Debian packages (scripts/package.sh), which lintian must find no error or warning
+#      in, and the same packages built again from a copy of the source in another folder:
+#      they must be the same bytes;
 #   4. the idle cost of the real program (a figure, not a test);
 #   5. the benchmarks: ratios to a baseline of the same run, each against its aim where it
 #      has one (the figures are reported, never judged: these machines are noisy);
@@ -78,13 +80,38 @@ run_fuzz() {
   rm -f "$log"
 }
 
+# The packages again from a copy of the tracked files in another folder, made group-writable,
+# built later: they must be byte for byte the packages of scripts/package.sh.
+reproducible_packages() {
+  local copy start status=0 deb epoch
+  epoch=$(git log -1 --format=%ct)
+  copy=$(mktemp -d)
+  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
+  chmod -R g+w "$copy"
+  start=$(date +%s)
+  (cd "$copy" && SOURCE_DATE_EPOCH=$epoch scripts/package.sh --no-lintian) >/dev/null || status=$?
+  echo "second build from $copy: $(($(date +%s) - start)) s"
+  for deb in zanbolo_*.deb zanbolo-tools_*.deb; do
+    [ "$status" = 0 ] || break
+    sha256sum "$deb" "$copy/$deb"
+    cmp -s "$deb" "$copy/$deb" || {
+      echo "$deb differs between the two builds:" >&2
+      diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$copy/$deb") >&2 || true
+      status=1
+    }
+  done
+  rm -rf "$copy"
+  return "$status"
+}
+
 # The play command's build: the game and its tools with the test libraries made unfindable.
 play_build() { scripts/build.sh play && passed=$((passed + 1)); }
 
 step "Play build, without the test libraries" play_build
 step "Release build" scripts/build.sh release
 step "Release tests" run_ctest build/release
-step "Debian package and lintian" scripts/package.sh
+step "Debian packages and lintian" scripts/package.sh
+step "Reproducible packages" reproducible_packages
 step "Idle cost of the real program" scripts/measure-idle.sh build/release
 step "Benchmarks" run_benchmarks
 step "Sanitizer build" scripts/build.sh asan
