@@ -5,10 +5,7 @@
 # 1. dat/ is exactly what tools/gen-assets makes (so the committed data can be remade).
 # 2. Every file the story or the game names is in dat/.
 # 3. A replay with a fixed seed wins all five battles and reaches every page and #end,
-#    with no error. The key script is found by replaying: each arrow key answers the
-#    opponent's hand seen at the tick before, so the only points lost are the opponent's
-#    own moves. Replays are deterministic and earlier events never depend on later keys,
-#    so the script is replayed and refined until it no longer changes.
+#    with no error, by the key script tests/e2e/lib/keyscript.py finds for it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -28,20 +25,16 @@ fi
 
 echo "-- the replay"
 cd "$source"
-/usr/bin/python3 - "$replay" "$work" <<'EOF'
-import json
+/usr/bin/python3 - "$replay" "$work" "$source/tests/e2e/lib" <<'EOF'
 import os
-import subprocess
 import sys
 
 replay, work = sys.argv[1], sys.argv[2]
+sys.path.insert(0, sys.argv[3])
+from keyscript import ReplayError, page_turns, play, settle  # noqa: E402
+
 SEED = 7
-PAGE_TURN_MS = 250    # Enter, all along; the game ignores it during a battle
-TICK_MS = 50
 LIMIT_MS = 900_000
-HANDS = ("rock", "scissors", "paper")
-KEYS = ("Left", "Down", "Right")   # the keys of those hands
-COUNTER = (2, 0, 1)                # the hand that beats rock, scissors, paper
 OPPONENTS = ("Oskaret", "Dalvoun", "Ismerth", "Kaprel", "Bruvenna")
 IMAGE = {"Bruvenna": "猫"}
 
@@ -76,39 +69,6 @@ def story():
     return texts, files, battles
 
 
-def play(keys, name, until=LIMIT_MS):
-    path = os.path.join(work, name)
-    with open(path, "w") as out:
-        out.write("# page turns and arrow keys, found by replaying\n")
-        for time, key in sorted(keys):
-            out.write(f"{time} {key}\n")
-    run = subprocess.run([replay, "--seed", str(SEED), "--keys", path, "--until", str(until)],
-                         capture_output=True, text=True)
-    if run.returncode != 0:
-        fail(f"zanbolo-replay exited with {run.returncode}: {run.stderr.strip()}")
-    return [json.loads(line) for line in run.stdout.splitlines() if line.strip()]
-
-
-def arrow_keys(events):
-    """Arrow keys on every tick of every battle of a replay, each answering the opponent's
-    hand as it was at the last judgement before it."""
-    keys, battle_start, seen = [], None, 0
-    for event in events + [{"t": LIMIT_MS, "ev": "end"}]:
-        kind, now = event["ev"], event["t"]
-        if battle_start is not None:
-            # Press on every tick up to this event, with what was seen before it.
-            while battle_start < now:
-                keys.append((battle_start, KEYS[COUNTER[seen]]))
-                battle_start += TICK_MS
-        if kind == "battle":
-            battle_start, seen = now + 5, 0   # opponents start on rock
-        elif kind in ("win", "lose", "end"):
-            battle_start = None
-        elif kind == "judge":
-            seen = HANDS.index(event["enemy"])
-    return keys
-
-
 texts, named, battles = story()
 fixed = {"back.bmp", "gameover.bmp", "dun.wav", "kin.wav", "zurl.wav", "break.wav", "weak.wav"}
 for side in ["左"] + [IMAGE.get(name, "右") for name in battles]:
@@ -119,17 +79,12 @@ if missing:
 if sorted(set(battles)) != sorted(OPPONENTS):
     fail(f"the story should fight each of the five opponents once, it fights {battles}")
 
-turns = [(t, "Return") for t in range(500, LIMIT_MS, PAGE_TURN_MS)]
-keys, events = [], []
-for attempt in range(1, 80):
-    events = play(turns + keys, f"keys-{attempt}.txt")
-    better = arrow_keys(events)
-    if better == keys:
-        break
-    keys = better
-else:
-    fail("the key script did not settle")
-print(f"key script settled after {attempt} replays: {len(keys)} arrow keys")
+try:
+    attempt, keys, events = settle(replay, work, SEED, LIMIT_MS)
+except ReplayError as error:
+    fail(str(error))
+arrows = sum(1 for _, key in keys if key != "Return")
+print(f"key script settled after {attempt} replays: {arrows} arrow keys")
 
 kinds = [event["ev"] for event in events]
 errors = [event for event in events if event["ev"] == "error"]
@@ -165,7 +120,10 @@ print(f"played to the end at {events[-1]['t']} ms: {len(texts)} text lines, "
       f"{len(battles)} battles won, {kinds.count('judge')} judgements")
 
 # Without a single arrow key the first opponent wins, and the game stops there.
-events = play(turns, "no-arrows.txt", until=300_000)
+try:
+    events = play(replay, work, SEED, page_turns(300_000), "no-arrows.txt", 300_000)
+except ReplayError as error:
+    fail(str(error))
 kinds = [event["ev"] for event in events]
 if "lose" not in kinds:
     fail("a player who never chooses a hand should lose the first battle")
