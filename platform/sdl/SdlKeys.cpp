@@ -7,24 +7,26 @@
 namespace {
 
 // The virtual key the window gives for each SDL key, beyond the letters, digits, F1-F12 and
-// keypad digits, which follow in order.
+// keypad digits, which follow in order. Space is Enter: the game's own rules then decide
+// what it does. '+' has a key of its own on some layouts and shares '=' on others; both are
+// the plus key.
 // clang-format off
 constexpr std::pair<SDL_Keycode, uint16_t> kVirtualKeys[] = {
     {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_LEFT, VK_LEFT}, {SDLK_UP, VK_UP},
     {SDLK_RIGHT, VK_RIGHT}, {SDLK_DOWN, VK_DOWN}, {SDLK_LALT, VK_MENU}, {SDLK_RALT, VK_MENU},
     {SDLK_LSHIFT, VK_SHIFT}, {SDLK_RSHIFT, VK_SHIFT}, {SDLK_LCTRL, VK_CONTROL},
     {SDLK_RCTRL, VK_CONTROL}, {SDLK_LGUI, VK_LWIN}, {SDLK_RGUI, VK_RWIN},
-    {SDLK_APPLICATION, VK_APPS}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},
+    {SDLK_APPLICATION, VK_APPS}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_RETURN},
     {SDLK_BACKSPACE, VK_BACK}, {SDLK_TAB, VK_TAB}, {SDLK_CAPSLOCK, VK_CAPITAL},
     {SDLK_PAUSE, VK_PAUSE}, {SDLK_PRINTSCREEN, VK_SNAPSHOT}, {SDLK_INSERT, VK_INSERT},
     {SDLK_DELETE, VK_DELETE}, {SDLK_HOME, VK_HOME}, {SDLK_END, VK_END}, {SDLK_PAGEUP, VK_PRIOR},
     {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_NUMLOCKCLEAR, VK_NUMLOCK}, {SDLK_SCROLLLOCK, VK_SCROLL},
     {SDLK_KP_0, VK_NUMPAD0}, {SDLK_KP_MULTIPLY, VK_MULTIPLY}, {SDLK_KP_PLUS, VK_ADD},
     {SDLK_KP_MINUS, VK_SUBTRACT}, {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_KP_DIVIDE, VK_DIVIDE},
-    {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_EQUALS, VK_OEM_PLUS}, {SDLK_COMMA, VK_OEM_COMMA},
-    {SDLK_MINUS, VK_OEM_MINUS}, {SDLK_PERIOD, VK_OEM_PERIOD}, {SDLK_SLASH, VK_OEM_2},
-    {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},
-    {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
+    {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_EQUALS, VK_OEM_PLUS}, {SDLK_PLUS, VK_OEM_PLUS},
+    {SDLK_COMMA, VK_OEM_COMMA}, {SDLK_MINUS, VK_OEM_MINUS}, {SDLK_PERIOD, VK_OEM_PERIOD},
+    {SDLK_SLASH, VK_OEM_2}, {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_LEFTBRACKET, VK_OEM_4},
+    {SDLK_BACKSLASH, VK_OEM_5}, {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
 };
 // clang-format on
 
@@ -72,9 +74,15 @@ void PushEnter(bool down, TBackendEvents& events) {
 
 void TranslateKey(const SDL_KeyboardEvent& key, TBackendEvents& events) {
     const bool down = key.type == SDL_KEYDOWN;
+    const uint16_t mod = key.keysym.mod;
+    // Ctrl+Q quits as closing the window does; Q itself reaches nobody.
+    if (key.keysym.sym == SDLK_q && (mod & KMOD_CTRL)) {
+        if (down && !key.repeat) PushEvent(events, TBackendEvent::TKind::Close);
+        return;
+    }
     const uint16_t virtualKey = VirtualKeyOf(key.keysym.sym);
     if (!virtualKey) return;
-    const bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool altHeld = (mod & KMOD_ALT) != 0;
     PushEvent(events, down ? TBackendEvent::TKind::KeyDown : TBackendEvent::TKind::KeyUp,
               virtualKey, altHeld, down && key.repeat);
     if (down)
@@ -83,8 +91,9 @@ void TranslateKey(const SDL_KeyboardEvent& key, TBackendEvents& events) {
 }
 
 void TranslateText(const char* textUtf8, TBackendEvents& events) {
-    // Characters outside ASCII mean nothing to the game and are left out.
+    // Characters outside ASCII mean nothing to the game and are left out. The space the Space
+    // key types is left out too: that key is Enter, whose character came with the key.
     for (const char* p = textUtf8; *p; ++p)
-        if (static_cast<unsigned char>(*p) < 0x80)
+        if (static_cast<unsigned char>(*p) < 0x80 && *p != ' ')
             PushEvent(events, TBackendEvent::TKind::Char, uint16_t(*p));
 }

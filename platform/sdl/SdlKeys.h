@@ -20,9 +20,9 @@ using TBackendEvents = std::deque<TBackendEvent>;
 // The virtual key of an SDL key; 0 for a key the game has no name for.
 uint16_t VirtualKeyOf(SDL_Keycode sym);
 
-// What a key going down or up gives: its virtual key, and the character of the keys whose
-// character is no text (Enter, Escape, Backspace, Tab). Keys without a virtual key give
-// nothing.
+// What a key going down or up gives: its virtual key and, for the keys whose character is no
+// text (Enter, Escape, Backspace, Tab), that character; for Ctrl+Q a close of the game. Keys
+// without a virtual key give nothing.
 void TranslateKey(const SDL_KeyboardEvent& key, TBackendEvents& events);
 // Typed text: its ASCII characters, one Char each.
 void TranslateText(const char* textUtf8, TBackendEvents& events);

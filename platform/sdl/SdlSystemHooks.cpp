@@ -17,14 +17,15 @@ uint16_t VirtualKeyOfSdlKey(const std::string& sdlKeyName) {
     return VirtualKeyOf(SDL_GetKeyFromName(sdlKeyName.c_str()));
 }
 
-void PushSdlKeyEvent(const std::string& sdlKeyName, bool down, bool repeat, bool altHeld) {
+void PushSdlKeyEvent(const std::string& sdlKeyName, bool down, bool repeat, bool altHeld,
+                     bool ctrlHeld) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat;
     e.key.keysym.sym = SDL_GetKeyFromName(sdlKeyName.c_str());
     e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
-    e.key.keysym.mod = altHeld ? KMOD_LALT : KMOD_NONE;
+    e.key.keysym.mod = uint16_t((altHeld ? KMOD_LALT : 0) | (ctrlHeld ? KMOD_LCTRL : 0));
     SDL_PushEvent(&e);
 }
 

@@ -24,7 +24,8 @@ bool SdlSoundDeviceOpen(TAudioBackend& audio);
 // The virtual-key code the window gives for a key; 0 for a key it ignores.
 uint16_t VirtualKeyOfSdlKey(const std::string& sdlKeyName);
 // Queues a key event in SDL as if the key had been pressed (or released) in the window.
-void PushSdlKeyEvent(const std::string& sdlKeyName, bool down, bool repeat, bool altHeld);
+void PushSdlKeyEvent(const std::string& sdlKeyName, bool down, bool repeat, bool altHeld,
+                     bool ctrlHeld = false);
 // Queues the text a key press types, as SDL reports it.
 void PushSdlTextEvent(const std::string& textUtf8);
 // Queues a mouse button (SDL's numbers: 1 left, 2 middle, 3 right) going down or up.

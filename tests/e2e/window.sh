@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program in a real X window (Xvfb, no window manager): it opens a 500 x 400 client
 # area centred on the screen showing the play page as the game draws it, ignores Alt and F10,
-# and exits cleanly when the window is closed. Without the game-over picture it names the file in a
-# message box and fails; without a display it fails with a message.
+# turns the page on Space, and exits cleanly when the window is closed. Without the game-over
+# picture it names the file in a message box and fails; without a display it fails with a
+# message.
 #   tests/e2e/window.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -12,7 +13,10 @@ start_xvfb 1024x768x24
 
 # ---- The window on the bundled data: the play page with the first page of the story.
 # The frame the game composes on its first page, as the headless run of the same data gives it.
-(cd "$source_dir" && "$build/zanbolo-replay" --until 1000 --frames "$out/replay" --frame-at 500) >/dev/null
+# and its second page, after one Enter.
+echo "600 Return" >"$out/keys.txt"
+(cd "$source_dir" && "$build/zanbolo-replay" --keys "$out/keys.txt" --until 1500 --frames "$out/replay" \
+  --frame-at 500,1400) >/dev/null
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(wait_for_window Zanbolo) || fail "no window appeared"
@@ -34,6 +38,12 @@ kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after Alt / F10"
 changed=$(differing "$out/replay/frame-0000500.png" 500x400+262+184)
 [ "$changed" = 0 ] || fail "Alt / F10 changed the picture ($changed pixels)"
 echo "Alt and F10: nothing changed"
+
+# Space turns the page as Enter does, and types nothing else.
+xdotool key --window "$window" space
+wait_for_picture "$out/replay/frame-0001400.png" 500x400+262+184 ||
+  fail "Space did not turn the page ($(differing "$out/replay/frame-0001400.png" 500x400+262+184) pixels differ)"
+echo "Space turned the page"
 
 close_game "$window" "$out/stderr"
 [ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "Messages.h"
@@ -22,11 +23,15 @@ TEST(SdlKeys, MapToVirtualKeyCodes) {
         {"F10", 121},         {"F1", 0x70},
         {"F12", 0x7B},        {"A", 'A'},
         {"Y", 'Y'},           {"5", '5'},
-        {"Escape", 0x1B},     {"Space", 0x20},
+        {"Escape", 0x1B},     {"Space", 0x0D},
         {"Backspace", 8},     {"Tab", 9},
         {"Left Shift", 0x10}, {"Keypad 7", 0x67},
         {"PageDown", 0x22},   {";", 0xBA},
         {"Mute", 0},
+        // The volume keys: M, - and + (also = and the keypad's).
+        {"M", 0x4D},          {"-", 0xBD},
+        {"=", 0xBB},          {"+", 0xBB},
+        {"Keypad -", 0x6D},   {"Keypad +", 0x6B},
     };
     for (const Case& c : cases) EXPECT_EQ(VirtualKeyOfSdlKey(c.name), c.key) << c.name;
 }
@@ -80,6 +85,30 @@ TEST_F(SdlSystemTest, KeysComeWithTheAltFlagRepeatsAndCharacters) {
         EXPECT_EQ(events[i].Key, expected[i].key) << i;
         EXPECT_EQ(events[i].AltHeld, expected[i].altHeld) << i;
         EXPECT_EQ(events[i].Repeat, expected[i].repeat) << i;
+    }
+}
+
+// Space as the click is: key down, its character, key up, and no space typed. Ctrl+Q is one
+// close, whatever repeats; Q alone is a key like any other.
+TEST_F(SdlSystemTest, SpaceIsEnterAndCtrlQCloses) {
+    using K = TBackendEvent::TKind;
+    PushSdlKeyEvent("Space", true, false, false);
+    PushSdlTextEvent(" ");
+    PushSdlKeyEvent("Space", false, false, false);
+    PushSdlKeyEvent("Q", true, false, false);
+    PushSdlKeyEvent("Q", false, false, false);
+    PushSdlKeyEvent("Q", true, false, false, true);
+    PushSdlKeyEvent("Q", true, true, false, true);
+    PushSdlKeyEvent("Q", false, false, false, true);
+    const auto events = Drain();
+    const std::vector<std::pair<K, uint16_t>> expected = {
+        {K::KeyDown, VK_RETURN}, {K::Char, 13}, {K::KeyUp, VK_RETURN},
+        {K::KeyDown, 'Q'},       {K::KeyUp, 'Q'}, {K::Close, 0},
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events[i].Kind, expected[i].first) << i;
+        EXPECT_EQ(events[i].Key, expected[i].second) << i;
     }
 }
 
