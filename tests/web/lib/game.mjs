@@ -1,0 +1,116 @@
+// The game's page in the browser: opening it, starting it with a gesture, its game events
+// and its picture.
+import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { sleep } from './browser.mjs';
+
+const AUDIO_TAP = readFileSync(new URL('./audio-tap.js', import.meta.url), 'utf8');
+export const EVENT_PREFIX = 'zanbolo-event ';
+
+// A new tab on the page at server, at the start prompt. query: the address's parameters
+// (seed, events, timing); touch: an emulated touch screen.
+export async function openGame(browser, server, { query = {}, touch = false } = {}) {
+  const page = await browser.newPage({ touch, beforeScripts: [AUDIO_TAP] });
+  const search = new URLSearchParams({ events: '1', ...query }).toString();
+  page.openedAt = Date.now();
+  await page.goto(`${server.url}?${search}`);
+  await page.waitFor('document.body.dataset.state === "prompt"',
+                     { timeoutMs: 30_000, what: 'the start prompt' });
+  return page;
+}
+
+// The gesture that starts the game: a key, a click or a tap, as the player gives it.
+export async function gesture(page, how) {
+  if (how === 'click') await page.click();
+  else if (how === 'tap') await page.tap();
+  else await page.key(how);
+}
+
+export async function startGame(page, how = 'Enter') {
+  await gesture(page, how);
+  await page.waitFor('document.body.dataset.state === "playing"',
+                     { timeoutMs: 10_000, what: `the game to start after ${how}` });
+}
+
+// The game events the page has reported (the replay tool's lines, see tools/replay).
+export function gameEvents(page) {
+  return page.console.filter(line => line.text.startsWith(EVENT_PREFIX))
+    .map(line => ({ ...JSON.parse(line.text.slice(EVENT_PREFIX.length)), seenAt: line.at }));
+}
+
+// Waits for the first game event from index `from` on that satisfies the predicate.
+export async function waitForEvent(page, predicate, { from = 0, timeoutMs = 10_000, what }) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const events = gameEvents(page);
+    const index = events.findIndex((event, i) => i >= from && predicate(event));
+    if (index >= 0) return { event: events[index], index };
+    if (Date.now() > deadline) {
+      const last = events.slice(-5).map(event => JSON.stringify(event)).join('\n  ');
+      throw new Error(`waited ${timeoutMs} ms for ${what}; last game events:\n  ${last}\n` +
+                      await page.describe());
+    }
+    await sleep(10);
+  }
+}
+
+// How two pictures ({width, height, rgba}) differ: the pixels that differ, the largest
+// difference of one colour channel, and the box around them.
+export function pictureDifference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) {
+    return { sizes: `${a.width}x${a.height} against ${b.width}x${b.height}`, pixels: Infinity };
+  }
+  let pixels = 0, largest = 0;
+  let left = Infinity, top = Infinity, right = -1, bottom = -1;
+  for (let i = 0; i < a.rgba.length; i += 4) {
+    let worst = 0;
+    for (let c = 0; c < 3; ++c) worst = Math.max(worst, Math.abs(a.rgba[i + c] - b.rgba[i + c]));
+    if (worst === 0) continue;
+    ++pixels;
+    largest = Math.max(largest, worst);
+    const x = (i / 4) % a.width, y = Math.floor(i / 4 / a.width);
+    left = Math.min(left, x); right = Math.max(right, x);
+    top = Math.min(top, y); bottom = Math.max(bottom, y);
+  }
+  return { pixels, largest, box: pixels ? `${right - left + 1}x${bottom - top + 1}+${left}+${top}` : '' };
+}
+
+// Waits until the canvas shows the expected picture (within the tolerance, see the caller);
+// on failure, the last canvas and the expected picture are left as PNG files, named in the
+// error.
+export async function waitForPicture(page, expected, { tolerance, timeoutMs = 10_000, what }) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const shown = await page.canvasPixels();
+    const difference = pictureDifference(shown, expected);
+    if (tolerance(difference)) return difference;
+    if (Date.now() > deadline) {
+      const folder = join(process.env.ZANBOLO_WEB_ARTIFACTS ?? tmpdir(), `zanbolo-web-${process.pid}`);
+      mkdirSync(folder, { recursive: true });
+      const name = what.replace(/[^a-z0-9]+/gi, '-');
+      writeFileSync(join(folder, `${name}-canvas.png`), await page.canvasPng());
+      writeFileSync(join(folder, `${name}-expected.png`), expected.png);
+      throw new Error(`the canvas did not show ${what} in ${timeoutMs} ms: ` +
+                      `${JSON.stringify(difference)}; pictures in ${folder}; ${await page.describe()}`);
+    }
+    await sleep(50);
+  }
+}
+
+// The browser's picture against the replay tool's: see the report of the tests for why.
+export const SAME_PICTURE = difference => difference.pixels === 0;
+
+// Calls handle(event) for each game event the page reports from now on, as it arrives;
+// returns a function that stops it.
+export function onGameEvent(page, handle) {
+  const listener = message => {
+    if (message.method !== 'Runtime.consoleAPICalled') return;
+    const first = message.params.args[0]?.value;
+    if (typeof first === 'string' && first.startsWith(EVENT_PREFIX)) {
+      handle(JSON.parse(first.slice(EVENT_PREFIX.length)));
+    }
+  };
+  page.eventWaiters.add(listener);
+  return () => page.eventWaiters.delete(listener);
+}

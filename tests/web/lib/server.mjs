@@ -1,0 +1,67 @@
+// A static file server on 127.0.0.1 at a free port, as `python3 -m http.server` or any static
+// host serves the page: files only, no special headers (no COOP/COEP), .wasm as
+// application/wasm so that the browser may compile it while it downloads.
+import { createServer } from 'node:http';
+import { createReadStream, statSync } from 'node:fs';
+import { extname, join, resolve, sep } from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.wasm': 'application/wasm', '.json': 'application/json', '.css': 'text/css',
+  '.png': 'image/png', '.svg': 'image/svg+xml', '.ico': 'image/x-icon',
+  '.ttf': 'font/ttf', '.otf': 'font/otf', '.woff2': 'font/woff2',
+};
+
+// Serves root; resolves to {url, bytesSent(), requests, close()}. requests lists every
+// request's path and status, so a test can tell what the page fetched. isolated: the page
+// is served cross-origin isolated (COOP/COEP), which gives its clock 5 us steps instead of
+// 100 us, for measurements only.
+export function serve(root, { isolated = false } = {}) {
+  const base = resolve(root);
+  const requests = [];
+  let bytes = 0;
+  const server = createServer((request, response) => {
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      path = null;
+    }
+    let file = path && resolve(join(base, path));
+    let status = 404;
+    if (file && (file === base || file.startsWith(base + sep))) {
+      try {
+        if (statSync(file).isDirectory()) file = join(file, 'index.html');
+        const size = statSync(file).size;
+        status = 200;
+        response.writeHead(200, {
+          'Content-Type': TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream',
+          'Content-Length': size, 'Cache-Control': 'no-store',
+          ...(isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin',
+                           'Cross-Origin-Embedder-Policy': 'require-corp' } : {}),
+        });
+        bytes += size;
+        createReadStream(file).pipe(response);
+      } catch {
+        status = 404;
+      }
+    }
+    requests.push({ path, status });
+    if (status !== 200) {
+      response.writeHead(status, { 'Content-Type': 'text/plain' });
+      response.end('not found\n');
+    }
+  });
+  return new Promise((resolvePromise, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolvePromise({
+        url: `http://127.0.0.1:${port}/`,
+        requests,
+        bytesSent: () => bytes,
+        close: () => new Promise(done => { server.closeAllConnections(); server.close(done); }),
+      });
+    });
+  });
+}

@@ -1,0 +1,188 @@
+// Figures of the web page in headless Chromium, printed, never judged (this machine is
+// shared and noisy): the size of build/web/, the times from opening the page to its start
+// prompt and from the gesture to the first page, the page's own cost of a battle tick and
+// of a quiet tick as ratios to a copy of the frame timed in the same page, and the tab's CPU
+// on a quiet page.
+//   node tests/web/measure.mjs      (ZANBOLO_WEB_DIR, ZANBOLO_REPLAY, CHROMIUM as for the tests)
+import { readdirSync, statSync, readFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { Browser, sleep } from './lib/browser.mjs';
+import { serve } from './lib/server.mjs';
+import { settings } from './lib/settings.mjs';
+import { replayFrame } from './lib/replay.mjs';
+import { openGame } from './lib/game.mjs';
+import { turnToBattle, fightBattle } from './lib/battle.mjs';
+
+const RUNS = 3;            // page openings timed
+const QUIET_SECONDS = 10;  // the span the quiet page's CPU is read over
+
+// Before the page's scripts: the page's state changes and the first gesture, on the page's
+// own clock (performance.now(), 0 when the navigation started).
+const STATE_CLOCK = `(() => {
+  const seen = window.__stateTimes = {};
+  new MutationObserver(() => {
+    const state = document.body?.dataset.state;
+    if (state && !(state in seen)) seen[state] = performance.now();
+  }).observe(document, {subtree: true, attributes: true, attributeFilter: ['data-state'], childList: true});
+  for (const type of ['keydown', 'pointerdown', 'touchstart']) {
+    addEventListener(type, event => { seen.gesture ??= event.timeStamp; }, {capture: true});
+  }
+})();`;
+
+function files(folder) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap(entry => {
+    const path = join(folder, entry.name);
+    return entry.isDirectory() ? files(path) : [path];
+  });
+}
+
+const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = value => `${value.toFixed(0)} ms`;
+
+function printSize() {
+  const all = files(settings.web).map(path => {
+    const bytes = readFileSync(path);
+    return { name: relative(settings.web, path), size: bytes.length, gzipped: gzipSync(bytes).length };
+  }).sort((a, b) => b.size - a.size);
+  const total = all.reduce((sum, file) => sum + file.size, 0);
+  const gzipped = all.reduce((sum, file) => sum + file.gzipped, 0);
+  console.log(`build/web: ${all.length} files, ${total} bytes (${(total / 1e6).toFixed(2)} MB; ` +
+              `${(gzipped / 1e6).toFixed(2)} MB gzipped)`);
+  for (const file of all) {
+    console.log(`  ${file.name.padEnd(28)} ${String(file.size).padStart(10)}  gzipped ${file.gzipped}`);
+  }
+}
+
+// The page's own clock when its canvas first shows the picture, checked on every animation
+// frame from now on.
+function whenPictureShows(page, picture) {
+  return page.evaluate(`new Promise(resolve => {
+    const expected = Uint8Array.from(atob(${JSON.stringify(picture.rgba.toString('base64'))}), c => c.charCodeAt(0));
+    const canvas = document.getElementById('canvas');
+    const copy = new OffscreenCanvas(canvas.width, canvas.height);
+    const context = copy.getContext('2d', {willReadFrequently: true});
+    const check = () => {
+      const now = performance.now();
+      context.clearRect(0, 0, copy.width, copy.height);
+      context.drawImage(canvas, 0, 0);
+      const data = context.getImageData(0, 0, copy.width, copy.height).data;
+      let same = data.length === expected.length;
+      for (let i = 0; same && i < data.length; i += 4) {
+        same = data[i] === expected[i] && data[i + 1] === expected[i + 1] && data[i + 2] === expected[i + 2];
+      }
+      if (same) resolve(now); else requestAnimationFrame(check);
+    };
+    check();
+  })`);
+}
+
+async function printStartTimes(browser, server, firstPage) {
+  const prompts = [], starts = [];
+  for (let run = 0; run < RUNS; ++run) {
+    const page = await browser.newPage({ beforeScripts: [STATE_CLOCK] });
+    try {
+      await page.goto(`${server.url}?events=1`);
+      await page.waitFor('document.body.dataset.state === "prompt"', { timeoutMs: 30_000 });
+      const shown = whenPictureShows(page, firstPage);
+      await page.key('Enter');
+      const firstPageAt = await shown;
+      const times = await page.evaluate('window.__stateTimes');
+      prompts.push(times.prompt);
+      starts.push(firstPageAt - times.gesture);
+    } finally {
+      await page.close();
+    }
+  }
+  console.log(`opening the page to the start prompt: ${ms(median(prompts))} ` +
+              `(median of ${RUNS}: ${prompts.map(ms).join(', ')})`);
+  console.log(`the gesture to the first page on the canvas: ${ms(median(starts))} ` +
+              `(median of ${RUNS}: ${starts.map(ms).join(', ')})`);
+}
+
+// The median time of one copy of a 500x400 frame in the page: the bytes copied (as a frame
+// is copied out of the game's memory) and put into a canvas (as a frame is shown).
+async function frameCopyCost(page) {
+  return page.evaluate(`(() => {
+    const frame = new ImageData(500, 400);
+    for (let i = 0; i < frame.data.length; ++i) frame.data[i] = (i * 7) & 255;
+    const target = new Uint8ClampedArray(frame.data.length);
+    const canvas = new OffscreenCanvas(500, 400).getContext('2d');
+    const time = (copy, rounds = 50) => {
+      const each = [];
+      for (let r = 0; r < rounds; ++r) {
+        const start = performance.now();
+        for (let i = 0; i < 100; ++i) copy();
+        each.push((performance.now() - start) / 100);
+      }
+      return each.sort((a, b) => a - b)[each.length >> 1];
+    };
+    return {bytes: time(() => target.set(frame.data)), canvas: time(() => canvas.putImageData(frame, 0, 0))};
+  })()`);
+}
+
+async function tickTimes(page) {
+  return page.evaluate(`performance.getEntriesByName('zanbolo-tick').map(entry => ({
+    duration: entry.duration, battle: Boolean(entry.detail?.battle)}))`);
+}
+
+const mean = values => values.reduce((sum, value) => sum + value, 0) / values.length;
+
+async function printTicksAndCpu(browser, server) {
+  const page = await openGame(browser, server, { query: { seed: 7, timing: 1 } });
+  try {
+    await page.key('Enter');
+    await page.waitFor('document.body.dataset.state === "playing"');
+    // The first page: its song is loaded and playing, and nothing changes until a key.
+    await sleep(3000);
+    const before = await page.metrics();
+    await sleep(QUIET_SECONDS * 1000);
+    const after = await page.metrics();
+    const share = key => (after[key] - before[key]) / (after.Timestamp - before.Timestamp) * 100;
+    console.log(`the tab on a quiet page (the first, its song playing), over ${QUIET_SECONDS} s: ` +
+                `renderer process ${share('ProcessTime').toFixed(1)} % of a core, ` +
+                `its main thread ${share('ThreadTime').toFixed(1)} %, ` +
+                `tasks ${share('TaskDuration').toFixed(1)} %`);
+    const quiet = (await tickTimes(page)).filter(tick => !tick.battle).map(tick => tick.duration);
+    await turnToBattle(page, 40);
+    const { ended } = await fightBattle(page);
+    const battle = (await tickTimes(page)).filter(tick => tick.battle).map(tick => tick.duration);
+    const copy = await frameCopyCost(page);
+    console.log(`a copy of the frame in the page: ${(copy.bytes * 1000).toFixed(1)} us as bytes, ` +
+                `${(copy.canvas * 1000).toFixed(1)} us into a canvas`);
+    if (!quiet.length || !battle.length) {
+      console.log('the page marks no ticks (performance.measure "zanbolo-tick" with ?timing=1): ' +
+                  'no tick costs');
+      return;
+    }
+    for (const [name, ticks] of [['quiet tick', quiet], ['battle tick', battle]]) {
+      const each = mean(ticks);
+      console.log(`a ${name}: ${(each * 1000).toFixed(1)} us (mean of ${ticks.length}; ` +
+                  `median ${(median(ticks) * 1000).toFixed(1)} us), ` +
+                  `${(each / copy.bytes).toFixed(2)}x the bytes' copy, ` +
+                  `${(each / copy.canvas).toFixed(2)}x the canvas's` +
+                  (name === 'battle tick' ? ` (the battle was ${ended === 'win' ? 'won' : ended})` : ''));
+    }
+  } finally {
+    await page.close();
+  }
+}
+
+printSize();
+const server = await serve(settings.web);
+// The ticks and the CPU are read from a page served cross-origin isolated, for its clock's
+// finer steps; the start times from one served as any static host serves it.
+const isolated = await serve(settings.web, { isolated: true });
+const browser = await Browser.launch();
+try {
+  const decoder = await browser.newPage();
+  const firstPage = await decoder.decodePng(replayFrame({ at: 1000 }));
+  await decoder.close();
+  firstPage.rgba = Buffer.from(firstPage.rgba);
+  await printStartTimes(browser, server, firstPage);
+  await printTicksAndCpu(browser, isolated);
+} finally {
+  await browser.close();
+  await server.close();
+  await isolated.close();
+}

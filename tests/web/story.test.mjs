@@ -1,0 +1,97 @@
+// The story played on in the browser: the first battle is won as the desktop's demo test
+// wins it, and a picture missing from the story's folder is told in the page while the game
+// goes on.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Browser } from './lib/browser.mjs';
+import { serve } from './lib/server.mjs';
+import { settings } from './lib/settings.mjs';
+import { openGame, startGame, gameEvents, waitForEvent } from './lib/game.mjs';
+import { replayEvents } from './lib/replay.mjs';
+import { buildPage } from './lib/build.mjs';
+import { replayFirstBattle, turnToBattle, fightBattle, agreeingJudgements } from './lib/battle.mjs';
+
+const SEED = 7;
+
+let browser, server;
+before(async () => {
+  server = await serve(settings.web);
+  browser = await Browser.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+describe('the first battle', () => {
+  it(`is reached and won with ?seed=${SEED} as the demo test's key script wins it`, async t => {
+    const expected = replayFirstBattle(SEED);
+    assert.equal(expected.outcome, 'win', "the replay's key script does not win the first battle");
+    const page = await openGame(browser, server, { query: { seed: SEED } });
+    try {
+      await startGame(page, 'Enter');
+      const { pages, battle } = await turnToBattle(page, expected.pages.length);
+      assert.deepEqual(pages, expected.pages, "the pages before the battle are not the replay's");
+      assert.equal(battle.enemy, expected.battle.enemy);
+      const { ended, judgements } = await fightBattle(page);
+      assert.equal(ended, 'win', `the battle was not won: last judgement ` +
+                   `${JSON.stringify(judgements.at(-1))}; ${await page.describe()}`);
+      t.diagnostic(`${agreeingJudgements(judgements, expected.judgements)} of the page's ` +
+                   `${judgements.length} judgements are the replay's ` +
+                   `(${expected.judgements.length}); Pemmira keeps ${judgements.at(-1).php} of 30`);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('a story folder with a picture missing', () => {
+  const MISSING = '長老.bmp';   // shown from the third page on
+  let work, storyServer;
+  before(async () => {
+    work = mkdtempSync(join(tmpdir(), 'zanbolo-web-story-'));
+    cpSync(join(settings.source, 'dat'), join(work, 'story/dat'), { recursive: true });
+    rmSync(join(work, 'story/dat', MISSING));
+    buildPage(join(work, 'story'), join(work, 'web'));
+    storyServer = await serve(join(work, 'web'));
+  });
+  after(async () => {
+    await storyServer?.close();
+    if (work) rmSync(work, { recursive: true, force: true });
+  });
+
+  it("shows the desktop game's message in the page, and the game goes on", async () => {
+    const turns = [[500, 'Return'], [750, 'Return'], [1000, 'Return']];
+    const events = replayEvents({ storyDir: join(work, 'story'), keys: turns, until: 1200 });
+    const error = events.find(event => event.ev === 'error');
+    assert.ok(error, `the replay reports no error for the missing ${MISSING}`);
+    const after = events.filter(event => event.ev === 'page' && event.t > error.t)[0];
+    assert.ok(after, 'the replay shows no page after the error');
+
+    const page = await openGame(browser, storyServer);
+    try {
+      await startGame(page, 'Enter');
+      await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });
+      // The turns the replay made up to the error, one page at a time.
+      for (const [, key] of turns.filter(([time]) => time <= error.t)) {
+        const from = gameEvents(page).length;
+        await page.key('Enter');
+        await waitForEvent(page, event => event.ev === 'page' || event.ev === 'error',
+                           { from, what: `the answer to ${key}` });
+      }
+      await page.waitFor(`document.getElementById('messages').innerText.includes(${JSON.stringify(error.message)})`,
+                         { what: `the message "${error.message}" in #messages` });
+      const from = gameEvents(page).length;
+      await page.key('Enter');
+      const { event } = await waitForEvent(page, e => e.ev === 'page',
+                                           { from, what: 'the page after the message' });
+      assert.deepEqual(event.lines, after.lines);
+      assert.equal(await page.evaluate('document.body.dataset.state'), 'playing');
+    } finally {
+      await page.close();
+    }
+  });
+});
