@@ -341,8 +341,11 @@ TEST_F(SdlAudio, MissingAndMalformedFilesAreSilence) {
         Audio->MidiLoad(badSong);
         Audio->MidiPlay(true);
         WaitForSdlSound(*Audio);
+        // One at a time: a wave still queued when the next comes is dropped unread.
         Audio->WavePlay(badWave, false);
+        WaitForSdlSound(*Audio);
         Audio->WavePlay(Dir.Path() + "/missing.wav", false);
+        WaitForSdlSound(*Audio);
     }
     WaitForSdlSound(*Audio);
     WaitForRecording(0.3, false);
