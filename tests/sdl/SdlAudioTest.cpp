@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -316,6 +317,95 @@ TEST_F(SdlAudio, ALoopedWaveGoesOnUntilStopped) {
     EXPECT_GT(end - start, 0.5);
     EXPECT_GT(out.Rms(start + 0.3, start + 0.5), 0.1 * 32767);
     EXPECT_LT(end, out.Seconds() - 0.2);
+}
+
+// Every way a sound or the music is stopped or cut (a new wave on the channel, a wave
+// stopped, "#midi" alone or a lost battle, a song change, the music freed) fades it out
+// instead of stopping it on one sample: from a steady sound, no step between two samples
+// around its end is larger than 0.02 of full scale, and it ends where it was stopped.
+TEST_F(SdlAudio, EveryStopFadesOutWithoutAClick) {
+    const std::string low = Write("low.wav", Tone(3.0, 110, 0.9));
+    const std::string quiet = Write("quiet.wav", Tone(0.5, 110, 0));
+    // A held organ note (soft enough that its own steps stay well under the bound), and a
+    // song of a second's rest.
+    const std::string organ = Write(
+        "organ.mid", Header(0, 1) + Track(B("\x00\xC0\x13\x00\x90\x30\x50") + VarLen(480 * 8) +
+                                          B("\x80\x30\x00") + EndOfTrack));
+    const std::string rest = Write("rest.mid", Song(0, 240, 960));
+    const struct {
+        const char* Name;
+        bool Music;
+        std::function<void(TAudioBackend&)> Stop;
+    } cases[] = {
+        {"a new wave", false, [&](TAudioBackend& a) { a.WavePlay(quiet, false); }},
+        {"a wave stopped", false, [](TAudioBackend& a) { a.WaveStop(); }},
+        {"the music stopped", true, [](TAudioBackend& a) { a.MidiStop(); }},
+        {"a song change", true, [&](TAudioBackend& a) {
+             a.MidiStop();
+             a.MidiLoad(rest);
+             a.MidiPlay(true);
+         }},
+        {"the music freed", true, [](TAudioBackend& a) { a.MidiFree(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!Audio) Open();
+        if (c.Music) {
+            Audio->MidiLoad(organ);
+            Audio->MidiPlay(true);
+        } else {
+            Audio->WavePlay(low, true);
+        }
+        WaitForSdlSound(*Audio);
+        WaitForRecording(0.6);
+        c.Stop(*Audio);
+        WaitForSdlSound(*Audio);
+        const TRecording heard = Read();
+        WaitForRecording(1.2);
+        const TRecording out = Finish();
+        const double end = out.End();
+        ASSERT_GT(end, out.Onset() + 0.5) << "no steady sound before the stop";
+        EXPECT_LT(end, heard.Seconds() + 0.1) << "it went on after the stop";
+        // The last 20 ms: the fade and the steady sound just before it.
+        const size_t from = size_t((end - 0.02) * kRate), to = size_t(end * kRate) + 2;
+        double step = 0;
+        for (size_t i = from + 1; i < std::min(to, out.Frames.size()); ++i) {
+            step = std::max(step, std::fabs(out.Frames[i] - out.Frames[i - 1]));
+        }
+        EXPECT_LT(step, 0.02 * 32767);
+        std::printf("%s: level %.0f before, largest step %.0f of 32767 at the end\n", c.Name,
+                    out.Rms(end - 0.3, end - 0.1), step);
+    }
+}
+
+// The player's volume turns music and effects down together, on what already plays, and
+// without a click: half is 6 dB down, mute is silence, and back to 1 is the former level.
+TEST_F(SdlAudio, TheVolumeTurnsEverythingDownAtOnceWithoutAClick) {
+    Audio->WavePlay(Write("low.wav", Tone(3.0, 110, 0.5)), true);
+    WaitForSdlSound(*Audio);
+    const struct {
+        float Gain;
+        double At;  // seconds after the onset
+    } steps[] = {{0.5f, 0.5}, {0, 1.0}, {1, 1.5}};
+    for (const auto& step : steps) {
+        WaitForRecording(step.At);
+        Audio->SetVolume(step.Gain);
+    }
+    WaitForRecording(2.0);
+    const TRecording out = Finish();
+    const double start = out.Onset();
+    ASSERT_GE(start, 0) << "no sound at all";
+    const double full = out.Rms(start + 0.1, start + 0.45);
+    EXPECT_NEAR(20 * std::log10(out.Rms(start + 0.7, start + 0.95) / full), -6.02, 0.3);
+    EXPECT_LT(out.Rms(start + 1.2, start + 1.45), 1);
+    EXPECT_NEAR(out.Rms(start + 1.7, start + 1.95) / full, 1, 0.02);
+    double largest = 0;
+    for (size_t i = 1; i < out.Frames.size(); ++i) {
+        largest = std::max(largest, std::fabs(out.Frames[i] - out.Frames[i - 1]));
+    }
+    EXPECT_LT(largest, 0.02 * 32767);
+    std::printf("volume: rms %.0f at 1, %.0f at 0.5, %.1f muted; largest step %.0f\n", full,
+                out.Rms(start + 0.7, start + 0.95), out.Rms(start + 1.2, start + 1.45), largest);
 }
 
 TEST_F(SdlAudio, TheBeepIsAShortTone) {
