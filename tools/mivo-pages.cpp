@@ -23,6 +23,9 @@
 namespace {
 
 int PageNumber = 0;
+TStringDynArray LastPage;
+
+void KeepPage(const TStringDynArray& page) { LastPage = page; }
 
 void PrintPage(const TStringDynArray& page) {
     ++PageNumber;
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
                          DescribeTextProblems(unit.FileName, unit.TextProblems, SIZE_MAX).c_str());
         }
         script.SetLinesPerPage(linesPerPage);
-        script.SetPageHandler(PrintPage);
+        script.SetPageHandler(KeepPage);
         for (const TStoryCommand& command : kStoryCommands) {
             script.AddCommand(command.Name, PrintCommand);
         }
@@ -105,6 +108,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
             script.Advance();
+            // The turn that reaches #end or the last line with no text before it gives a
+            // page of the one empty line the end leaves; the game has ended then and shows
+            // no such page.
+            const bool endOnly = LastPage.size() == 1 && LastPage[0].empty();
+            if (!(script.Finished() && endOnly)) PrintPage(LastPage);
         }
         std::printf("--- the script has finished\n");
     } catch (const Exception& error) {

@@ -56,6 +56,12 @@ printf '\xEF\xBB\xBF猫😀\n// end\n' > "$work/emoji.txt"
 "$tool" "$work/emoji.txt" 2> "$work/err.txt" | grep -qx '| 猫？'
 grep -q 'emoji.txt:1: "😀" (U+1F600) has no Shift-JIS (CP932) code' "$work/err.txt"
 
+# The turn that only ends the script shows no page: the game has ended by then.
+printf 'a\n\n#end\nz\n' > "$work/end.txt"
+"$tool" "$work/end.txt" | diff -u - <(printf -- '--- page 1 (1 line)\n| a\n--- the script has finished\n')
+printf '#midi m.mid\n// only a command\n' > "$work/notext.txt"
+"$tool" "$work/notext.txt" | diff -u - <(printf -- '> #midi m.mid\n--- the script has finished\n')
+
 printf 'a\n\n#goto\nb\nc\n' > "$work/nolabel.txt"
 if "$tool" "$work/nolabel.txt" > /dev/null 2> "$work/err.txt"; then exit 1; fi
 grep -q "nolabel.txt:3: #goto needs a label" "$work/err.txt"
