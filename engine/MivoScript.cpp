@@ -118,11 +118,7 @@ void TMivoScript::SetTextHandler(TTextProc handler) { FOnText = handler; }
 void TMivoScript::SetPageBreakHandler(TScriptProc handler) { FOnPageBreak = handler; }
 
 void TMivoScript::AddCommand(const std::string& name, TWordsProc handler) {
-    TCommandIndex command;
-    command.Name = name;
-    command.Kind = 1;
-    command.WordsProc = handler;
-    FCommands.push_back(command);
+    FCommands.push_back(TCommandIndex{name, handler});
 }
 
 void TMivoScript::Advance() {
@@ -214,13 +210,9 @@ std::string TMivoScript::Step() {
             return SameCommandWord(words[0], c.Name);
         });
         if (command != FCommands.end()) {
-            // Copied first: a handler may register further commands.
-            const TCommandIndex run = *command;
-            if (run.Kind == 1) {
-                if (run.WordsProc) run.WordsProc(words);
-            } else if (run.Proc) {
-                run.Proc();
-            }
+            // Taken first: a handler may register further commands.
+            const TWordsProc run = command->WordsProc;
+            if (run) run(words);
             continue;
         }
         if (FLineCount++ == 0) FPageTextStart = FUnits.back().Position - 1;

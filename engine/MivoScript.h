@@ -55,12 +55,8 @@ struct TScriptUnit {
 
 // One registered command.
 struct TCommandIndex {
-    std::string Name;  // the command word as registered, such as "#midi"
-    uint8_t Kind = 0;  // 1: WordsProc gets the word list; otherwise Proc runs
-    // A command without words: the runner calls it, but AddCommand registers only commands
-    // with words, and so does the game.
-    TScriptProc Proc = nullptr;
-    TWordsProc WordsProc = nullptr;
+    std::string Name;                // the command word as registered, such as "#midi"
+    TWordsProc WordsProc = nullptr;  // gets the line's word list
 };
 
 class TMivoScript {
@@ -125,15 +121,10 @@ public:
     // gets the line's word list.
     bool IsCommand(const std::string& line, const std::string& name, TStringDynArray& words) const;
 
-    // --- State, for tools and tests
+    // --- State, for the tools
 
     const std::vector<TScriptUnit>& Units() const { return FUnits; }
-    const std::vector<TCommandIndex>& Commands() const { return FCommands; }
-    int32_t LinesPerPage() const { return FLinesPerPage; }
-    bool PageMode() const { return FPageMode; }
-    int32_t LineCount() const { return FLineCount; }
     bool Finished() const { return FFinished; }
-    bool PageFull() const { return FPageFull; }
     // The index in the newest unit of the current page's first text line; -1 while the page
     // has none.
     int32_t PageTextStart() const { return FPageTextStart; }

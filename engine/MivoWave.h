@@ -19,10 +19,6 @@ public:
     // Stops the sound; harmless when nothing plays.
     void Stop();
 
-    // The file last started (empty after Stop), and whether it was started looped.
-    const std::string& FileName() const { return FFileName; }
-    bool Loop() const { return FLoop; }
-
 private:
     std::string FFileName;  // the name handed to PlaySoundA is this copy
     bool FLoop = false;

@@ -110,7 +110,6 @@ void THeadlessSystem::WaitEvent(uint32_t timeoutMs) {
 
 bool THeadlessSystem::CreateWindow(const std::string& titleUtf8, int clientWidth,
                                    int clientHeight) {
-    FCreated = true;
     FShown = false;
     FTitle = titleUtf8;
     SetClientSize(clientWidth, clientHeight);

@@ -79,7 +79,6 @@ public:
     uint32_t ClientPixel(int x, int y) const;
     // Raises std::runtime_error naming the file when it cannot be written.
     void SaveClientPng(const std::string& path) const;
-    bool WindowCreated() const { return FCreated; }
     bool WindowShown() const { return FShown; }
     const std::string& WindowTitle() const { return FTitle; }
     int WindowLeft() const { return FLeft; }  // outer frame
@@ -114,7 +113,6 @@ private:
     int FScreenWidth = 1024;
     int FScreenHeight = 768;
     int FBorders[4] = {0, 0, 0, 0};
-    bool FCreated = false;
     bool FShown = false;
     std::string FTitle;
     int FLeft = 0;

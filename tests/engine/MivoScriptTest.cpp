@@ -439,7 +439,6 @@ TEST_F(MivoScriptTest, LineModeHandsOneLineAndReportsPageBreaks) {
     script.SetLinesPerPage(4);
     script.SetTextHandler(RecordText);
     script.SetPageBreakHandler(RecordBreak);
-    EXPECT_FALSE(script.PageMode());
     EXPECT_EQ(Run(script, 5),
               (std::vector<std::string>{"text:a", "text:b", "break", "text:c", "text:", "text:"}));
     EXPECT_TRUE(Application.Terminated());

@@ -15,18 +15,14 @@ protected:
     TAudioRecorder Recorder;
 };
 
-TEST_F(MivoWave, PlaysOneSoundAtATimeAndForgetsItOnStop) {
+TEST_F(MivoWave, PlaysOneSoundAtATimeAndStopsIt) {
     {
         TMivoWave wave;
         EXPECT_TRUE(WaveCreated);
         EXPECT_EQ(Recorder.Take(), Lines{R"({"ev":"wave","op":"stop"})"});  // the purge
 
         wave.Play("dat\\dun.wav", false);
-        EXPECT_EQ(wave.FileName(), "dat\\dun.wav");
-        EXPECT_FALSE(wave.Loop());
         wave.Play("dat\\kin.wav", true);
-        EXPECT_EQ(wave.FileName(), "dat\\kin.wav");
-        EXPECT_TRUE(wave.Loop());
         // A new sound goes straight to the backend, which cuts the old one off.
         EXPECT_EQ(Recorder.Take(),
                   (Lines{
@@ -35,8 +31,6 @@ TEST_F(MivoWave, PlaysOneSoundAtATimeAndForgetsItOnStop) {
                   }));
 
         wave.Stop();
-        EXPECT_EQ(wave.FileName(), "");
-        EXPECT_FALSE(wave.Loop());
         wave.Stop();
         EXPECT_EQ(Recorder.Take(),
                   (Lines{R"({"ev":"wave","op":"stop"})", R"({"ev":"wave","op":"stop"})"}));
@@ -52,12 +46,9 @@ TEST_F(MivoWave, ASecondPlayerOnlyBeepsAndPurgesNothing) {
     {
         TMivoWave second;
         EXPECT_EQ(Recorder.Take(), Lines{R"({"ev":"beep"})"});
-        EXPECT_EQ(second.FileName(), "");
-        EXPECT_FALSE(second.Loop());
     }
     EXPECT_EQ(Recorder.Take(), Lines{R"({"ev":"wave","op":"stop"})"});
     EXPECT_FALSE(WaveCreated);
-    EXPECT_EQ(first.FileName(), "dat\\weak.wav");
 }
 
 TEST_F(MivoWave, StoppingOnePlayerLeavesTheOtherAlone) {

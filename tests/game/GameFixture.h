@@ -98,6 +98,3 @@ private:
     TTempDir FDir;
     std::filesystem::path FOldDir;
 };
-
-// Shift-JIS from UTF-8, for comparing with the game's strings.
-inline std::string Sjis(const std::string& utf8) { return Utf8ToCp932(utf8); }

@@ -56,8 +56,8 @@ inline TRunnerTrace TraceRunner(const std::string& path, bool scrambled, const T
         runner_trace::Script = &script;
         runner_trace::Read = &trace.Read;
         for (int step = 0; step < maxSteps && !script.Finished(); ++step) {
-            script.Step();
-            if (!script.Finished() && !script.PageFull()) runner_trace::Note();
+            // A step hands a text line, never empty, or else nothing (a page end, the end).
+            if (!script.Step().empty()) runner_trace::Note();
         }
         trace.Ended = script.Finished();
     } catch (const Exception& error) {

@@ -33,10 +33,6 @@ public:
         FLine += std::string(",\"") + name + "\":" + std::to_string(number);
         return *this;
     }
-    TEventWriter& Flag(const char* name, bool value) {
-        FLine += std::string(",\"") + name + "\":" + (value ? "true" : "false");
-        return *this;
-    }
     TEventWriter& List(const char* name, const std::vector<std::string>& utf8) {
         FLine += std::string(",\"") + name + "\":[";
         for (size_t i = 0; i < utf8.size(); ++i) FLine += (i ? "," : "") + JsonString(utf8[i]);
