@@ -27,16 +27,6 @@ void TControl::SetVisible(bool visible) {
     Changed();
 }
 
-void TControl::SetParent(TControl* parent) {
-    if (FParent) {
-        auto& siblings = FParent->FChildren;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    FParent = parent;
-    if (FParent) FParent->FChildren.push_back(this);
-    Changed();
-}
-
 void TControl::ClientOrigin(int& x, int& y) const {
     x = y = 0;
     for (const TControl* c = this; c && c->FParent; c = c->FParent) {
@@ -67,12 +57,6 @@ void TControl::Changed() {
 void TPanel::SetColor(TColor color) {
     if (color == FColor) return;
     FColor = color;
-    Changed();
-}
-
-void TPanel::SetBevelOuter(TBevelCut bevel) {
-    if (bevel == FBevelOuter) return;
-    FBevelOuter = bevel;
     Changed();
 }
 
@@ -128,9 +112,9 @@ void TImage::Paint(TBitmap& client, const TRect& visible) {
 // ---- TForm
 
 TForm::TForm(TComponent* /*owner*/, const TFormLayout& layout)
-    : TControl(nullptr, "Form"), FCaption(layout.Caption), FColor(layout.Color) {
+    : TControl(nullptr, "Form"), FColor(layout.Color) {
     FVisible = false;
-    if (!SystemBackend().CreateWindow(FCaption, layout.ClientWidth, layout.ClientHeight))
+    if (!SystemBackend().CreateWindow(layout.Caption, layout.ClientWidth, layout.ClientHeight))
         throw Exception("Cannot open the game window: no display is available.");
     FClientWidth = std::max(0, layout.ClientWidth);
     FClientHeight = std::max(0, layout.ClientHeight);

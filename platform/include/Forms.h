@@ -105,7 +105,6 @@ public:
 
     // The control it lies on: a panel, or the form (nullptr for the form itself).
     TControl* Parent() const { return FParent; }
-    void SetParent(TControl* parent);
 
     // The part of the client area the control covers and that shows: clipped by every
     // parent, empty while it or a parent is hidden. Client coordinates.
@@ -135,10 +134,7 @@ class TPanel : public TControl {
 public:
     using TControl::TControl;
 
-    TColor Color() const { return FColor; }
     void SetColor(TColor color);
-    TBevelCut BevelOuter() const { return FBevelOuter; }
-    void SetBevelOuter(TBevelCut bevel);
 
 protected:
     void Paint(TBitmap& client, const TRect& visible) override;
@@ -215,9 +211,6 @@ public:
     // Showing the form shows its window (the application's Run does it for the main window).
     void SetVisible(bool visible) override;
 
-    const std::string& Caption() const { return FCaption; }
-    TColor Color() const { return FColor; }
-
     TKeyEvent OnKeyDown;
 
     // A message for this window: keyboard messages go to WantChildKey first and are dropped
@@ -270,7 +263,6 @@ private:
     bool FBuilt = false;
     int FClientWidth = 0;
     int FClientHeight = 0;
-    std::string FCaption;
     TColor FColor = clBtnFace;
 };
 
