@@ -75,7 +75,7 @@ bool TMivoScript::LoadFromFile(const std::string& fileName, bool scrambled) {
     // The closing copy: the runner's end test stops one line before the last stored line.
     AppendLine(line);
     FUnits.back().Utf8 = decoder.Utf8();
-    FUnits.back().TextProblems = decoder.Problems();
+    FUnits.back().TextProblems = decoder.TakeProblems();
     return true;
 }
 

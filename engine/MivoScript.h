@@ -38,7 +38,7 @@ struct TScriptUnit {
     std::string FileName;            // the file's native path, for messages
     bool Utf8 = false;               // the file is marked as UTF-8 and was read into CP932
     // What a UTF-8 file held that CP932 cannot: each is "？" in the stored lines.
-    std::vector<TTextProblem> TextProblems;
+    TTextProblems TextProblems;
 
     // The line number in the file (from 1) of a stored line: stored line i is file line
     // i + 1, and the closing copy repeats the file's last line.

@@ -36,9 +36,9 @@ void InitGame(TMivoForm* Form) {
     Script = new TMivoScript(kStoryFile, false);
     // A story saved as UTF-8 still plays where it holds what Shift-JIS cannot; the author
     // hears of it once, like of any other error.
-    if (!Script->Units().empty() && !Script->Units().back().TextProblems.empty()) {
+    if (!Script->Units().empty() && !Script->Units().back().TextProblems.Empty()) {
         const TScriptUnit& unit = Script->Units().back();
-        Application.ShowException(DescribeTextProblems(unit.FileName, unit.TextProblems, 10));
+        Application.ShowException(DescribeTextProblems(unit.FileName, unit.TextProblems));
     }
     Script->SetLinesPerPage(kLinesPerPage);
     Script->SetPageHandler(ShowPage);

@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
         TMivoScript script(file, scrambled);
         if (script.Units().empty()) return 1;  // the beep has named the file
         const TScriptUnit& unit = script.Units().back();
-        if (!unit.TextProblems.empty()) {
+        if (!unit.TextProblems.Empty()) {
             std::fprintf(stderr, "%s\n",
-                         DescribeTextProblems(unit.FileName, unit.TextProblems, SIZE_MAX).c_str());
+                         DescribeTextProblems(unit.FileName, unit.TextProblems).c_str());
         }
         script.SetLinesPerPage(linesPerPage);
         script.SetPageHandler(KeepPage);

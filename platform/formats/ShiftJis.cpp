@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -129,11 +130,6 @@ TIconv& FromCp932() {
     return converter;
 }
 
-TIconv& ToCp932() {
-    static thread_local TIconv converter("CP932", "UTF-8");
-    return converter;
-}
-
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 // The length of the bad CP932 character at pos: a lead byte takes a valid second byte with it.
@@ -167,14 +163,6 @@ bool Cp932ToUtf8Strict(const std::string& text, std::string& out) {
     if (stop != text.size()) return false;
     out = std::move(converted);
     return true;
-}
-
-std::string Utf8ToCp932(const std::string& text) {
-    std::string out;
-    ToCp932().Convert(text, out, [&text](size_t pos) {
-        return std::pair<size_t, const char*>(std::max<size_t>(Utf8CharLength(text, pos), 1), "?");
-    });
-    return out;
 }
 
 size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint) {
@@ -212,21 +200,90 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
-std::string Utf8ToCp932Marked(const std::string& text, std::vector<TUtf8Flaw>& flaws) {
+namespace {
+
+constexpr uint16_t kNoCode = 0xFFFF;
+
+// The CP932 code of every character of the Basic Multilingual Plane, as iconv converts it
+// (its one-way mappings included, such as U+301C WAVE DASH to 0x8160): a byte below 0x100,
+// lead byte * 256 + second byte above, kNoCode where there is none. Asking iconv once per
+// character here, once per process, lets a conversion go through text of any size in one
+// pass: iconv itself restarts its conversion at each character it cannot convert, and redoes
+// work at every restart.
+const std::vector<uint16_t>& Cp932Codes() {
+    static const std::vector<uint16_t> codes = [] {
+        std::vector<uint16_t> table(0x10000, kNoCode);
+        const iconv_t handle = iconv_open("CP932", "UTF-32LE");
+        if (handle == reinterpret_cast<iconv_t>(-1)) {
+            throw Exception(std::string("text conversion from UTF-8 to CP932 is not available: ") +
+                            std::strerror(errno));
+        }
+        for (char32_t code = 0; code < 0x10000; ++code) {
+            if (code >= 0xD800 && code <= 0xDFFF) continue;
+            char in[4] = {char(code & 0xFF), char(code >> 8), 0, 0};
+            unsigned char out[4];
+            char* inPtr = in;
+            char* outPtr = reinterpret_cast<char*>(out);
+            size_t inLeft = sizeof in, outLeft = sizeof out;
+            if (iconv(handle, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
+                continue;
+            const size_t length = sizeof out - outLeft;
+            if (length == 1) table[code] = out[0];
+            if (length == 2) table[code] = uint16_t(out[0] << 8 | out[1]);
+        }
+        iconv_close(handle);
+        return table;
+    }();
+    return codes;
+}
+
+// UTF-8 -> CP932 in one pass. Each character without a CP932 code, and each byte that is not
+// UTF-8 (each run of them, with joinInvalid), is written as mark and handed to onFlaw.
+template <typename OnFlaw>
+std::string ConvertUtf8(const std::string& text, bool joinInvalid, const std::string& mark,
+                        OnFlaw onFlaw) {
+    const std::vector<uint16_t>& codes = Cp932Codes();
     std::string out;
-    ToCp932().Convert(text, out, [&](size_t pos) {
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
         TUtf8Flaw flaw;
         flaw.Offset = pos;
         flaw.Length = Utf8CharLength(text, pos, &flaw.CodePoint);
         if (flaw.Length == 0) {
-            // One mark for the whole run: a line saved in another encoding stays readable.
             flaw.Invalid = true;
             flaw.CodePoint = 0;
-            while (pos + flaw.Length < text.size() && Utf8CharLength(text, pos + flaw.Length) == 0)
+            flaw.Length = 1;
+            while (joinInvalid && pos + flaw.Length < text.size() &&
+                   Utf8CharLength(text, pos + flaw.Length) == 0)
                 ++flaw.Length;
+        } else if (flaw.CodePoint < 0x10000) {
+            const uint16_t code = codes[flaw.CodePoint];
+            if (code != kNoCode) {
+                if (code >= 0x100) out += char(code >> 8);
+                out += char(code & 0xFF);
+                pos += flaw.Length;
+                continue;
+            }
+        } else if (flaw.CodePoint >= 0xE0000 && flaw.CodePoint <= 0xE007F) {
+            // Above the plane iconv gives CP932 nothing but the invisible tag characters,
+            // which it drops.
+            pos += flaw.Length;
+            continue;
         }
-        flaws.push_back(flaw);
-        return std::pair<size_t, const char*>(flaw.Length, kWideQuestionMark.c_str());
-    });
+        out += mark;
+        onFlaw(flaw);
+        pos += flaw.Length;
+    }
     return out;
+}
+
+}  // namespace
+
+std::string Utf8ToCp932(const std::string& text) {
+    return ConvertUtf8(text, false, "?", [](const TUtf8Flaw&) {});
+}
+
+std::string Utf8ToCp932Marked(const std::string& text,
+                              const std::function<void(const TUtf8Flaw&)>& onFlaw) {
+    return ConvertUtf8(text, true, kWideQuestionMark, onFlaw);
 }

@@ -25,34 +25,34 @@ bool TTextLineDecoder::Decode(std::string& line, bool lineEnded) {
         if ((line.empty() && !lineEnded) || line.compare(0, 1, "\x1A") == 0) return false;
     }
     if (!FUtf8) return true;
-    std::vector<TUtf8Flaw> flaws;
     const std::string utf8 = std::move(line);
-    line = Utf8ToCp932Marked(utf8, flaws);
-    for (const TUtf8Flaw& flaw : flaws) {
+    line = Utf8ToCp932Marked(utf8, [&](const TUtf8Flaw& flaw) {
+        // Only the kept ones are described: the text costs more than the count.
+        if (FProblems.Count++ >= TTextProblems::Kept) return;
         if (flaw.Invalid) {
             // Bytes are counted as the file holds them, the mark included.
             const size_t byte = flaw.Offset + 1 + (FLine == 1 ? kByteOrderMark.size() : 0);
-            FProblems.push_back({FLine, "bytes that are not UTF-8 (from byte " +
-                                            std::to_string(byte) +
-                                            ") in a file marked as UTF-8 show as \"？\""});
+            FProblems.First.push_back({FLine, "bytes that are not UTF-8 (from byte " +
+                                                  std::to_string(byte) +
+                                                  ") in a file marked as UTF-8 show as \"？\""});
         } else {
-            FProblems.push_back({FLine, "\"" + utf8.substr(flaw.Offset, flaw.Length) + "\" (" +
-                                            CharacterName(flaw.CodePoint) +
-                                            ") has no Shift-JIS (CP932) code and shows as \"？\""});
+            FProblems.First.push_back(
+                {FLine, "\"" + utf8.substr(flaw.Offset, flaw.Length) + "\" (" +
+                            CharacterName(flaw.CodePoint) +
+                            ") has no Shift-JIS (CP932) code and shows as \"？\""});
         }
-    }
+    });
     return true;
 }
 
-std::string DescribeTextProblems(const std::string& fileName,
-                                 const std::vector<TTextProblem>& problems, size_t maxShown) {
+std::string DescribeTextProblems(const std::string& fileName, const TTextProblems& problems) {
     std::string text;
-    for (size_t i = 0; i < problems.size() && i < maxShown; ++i) {
-        text += (i ? "\n" : "") + fileName + ":" + std::to_string(problems[i].Line) + ": " +
-                problems[i].Text;
+    for (const TTextProblem& problem : problems.First) {
+        text += (text.empty() ? "" : "\n") + fileName + ":" + std::to_string(problem.Line) + ": " +
+                problem.Text;
     }
-    if (problems.size() > maxShown) {
-        text += "\n(and " + std::to_string(problems.size() - maxShown) + " more)";
+    if (problems.Count > problems.First.size()) {
+        text += "\n(and " + std::to_string(problems.Count - problems.First.size()) + " more)";
     }
     return text;
 }

@@ -4,14 +4,25 @@
 // from the same text saved as CP932. A file without the mark is CP932 and keeps its bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What could not be carried over from a UTF-8 file: the line holds "？" in its place.
 struct TTextProblem {
     int32_t Line = 0;  // in the file, from 1
     std::string Text;  // UTF-8, such as: "😀" (U+1F600) has no Shift-JIS (CP932) code
+};
+
+// A file's problems as far as anyone reads them: the first few, and how many there are. A
+// story in a script Shift-JIS lacks has one at every character, millions in a large file.
+struct TTextProblems {
+    static constexpr size_t Kept = 10;
+    std::vector<TTextProblem> First;  // the first Kept of them, in file order
+    size_t Count = 0;                 // all of them
+    bool Empty() const { return Count == 0; }
 };
 
 class TTextLineDecoder {
@@ -24,15 +35,15 @@ public:
     bool Decode(std::string& line, bool lineEnded);
 
     bool Utf8() const { return FUtf8; }
-    const std::vector<TTextProblem>& Problems() const { return FProblems; }
+    const TTextProblems& Problems() const { return FProblems; }
+    TTextProblems TakeProblems() { return std::move(FProblems); }
 
 private:
     int32_t FLine = 0;
     bool FUtf8 = false;
-    std::vector<TTextProblem> FProblems;
+    TTextProblems FProblems;
 };
 
-// One message for all of a file's problems, a line each as "FILE:LINE: TEXT", at most
-// maxShown of them and then how many more there are; empty when there are none.
-std::string DescribeTextProblems(const std::string& fileName,
-                                 const std::vector<TTextProblem>& problems, size_t maxShown);
+// One message for a file's problems: a line for each kept one as "FILE:LINE: TEXT", then
+// how many more there are; empty when there are none.
+std::string DescribeTextProblems(const std::string& fileName, const TTextProblems& problems);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Application.h"
 #include "Exceptions.h"
+#include "HeadlessSystem.h"
 #include "MivoScript.h"
 #include "MivoUtility.h"
 #include "MyCrypt.h"
@@ -164,7 +167,7 @@ TEST_F(MivoScriptTest, AStoryMarkedAsUtf8LoadsLikeTheSameTextInCp932) {
         const std::string path = FDir.Write("story.txt", kMark + utf8);
         TMivoScript marked(path, false);
         EXPECT_TRUE(marked.Units().back().Utf8);
-        EXPECT_TRUE(marked.Units().back().TextProblems.empty()) << what;
+        EXPECT_TRUE(marked.Units().back().TextProblems.Empty()) << what;
         Log.clear();
         auto a = LoadBytes(cp932);
         const std::vector<std::string> pages = Run(*a, 4);
@@ -196,7 +199,7 @@ TEST_F(MivoScriptTest, WhatCp932CannotHoldBecomesAQuestionMarkNamedByItsLine) {
     EXPECT_EQ(unit.Lines, (std::vector<std::string>{"\x82\xA0" + q, "ok " + q + " and " + q,
                                                     q + " sjis " + q, q + "end", "", ""}));
     std::vector<std::string> problems;
-    for (const TTextProblem& p : unit.TextProblems) {
+    for (const TTextProblem& p : unit.TextProblems.First) {
         problems.push_back(std::to_string(p.Line) + ": " + p.Text);
     }
     EXPECT_EQ(problems, (std::vector<std::string>{
@@ -210,9 +213,26 @@ TEST_F(MivoScriptTest, WhatCp932CannotHoldBecomesAQuestionMarkNamedByItsLine) {
                             "4: bytes that are not UTF-8 (from byte 1) in a file marked as UTF-8 "
                             "show as \"？\"",
                         }));
-    const std::string message = DescribeTextProblems(unit.FileName, unit.TextProblems, 2);
-    EXPECT_EQ(message, unit.FileName + ":1: " + unit.TextProblems[0].Text + "\n" + unit.FileName +
-                           ":2: " + unit.TextProblems[1].Text + "\n(and 4 more)");
+    EXPECT_EQ(unit.TextProblems.Count, 6u);
+    const std::string message = DescribeTextProblems(unit.FileName, unit.TextProblems);
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+              unit.FileName + ":1: " + unit.TextProblems.First[0].Text);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 5);
+}
+
+// A story with a problem at every character keeps the first few to show and counts the rest.
+TEST_F(MivoScriptTest, ProblemsBeyondTheFirstFewAreOnlyCounted) {
+    std::string bytes = "\xEF\xBB\xBF";
+    for (int line = 0; line < 40; ++line) bytes += "a😀😀\x80😀\n";
+    TMivoScript script(FDir.Write("story.txt", bytes + "// end\n"), false);
+    const TTextProblems& problems = script.Units().back().TextProblems;
+    EXPECT_EQ(problems.Count, 160u);
+    ASSERT_EQ(problems.First.size(), TTextProblems::Kept);
+    EXPECT_EQ(problems.First.back().Line, 3);
+    EXPECT_NE(problems.First.back().Text.find("😀"), std::string::npos);
+    const std::string message = DescribeTextProblems("s.txt", problems);
+    EXPECT_EQ(message.substr(message.rfind('\n')), "\n(and 150 more)");
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 10);
 }
 
 TEST(MyCrypt, DescrambleIsItsOwnInverseAndKeepsControlBytes) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "ShiftJis.h"
 
@@ -141,6 +142,45 @@ TEST(ShiftJis, Utf8WithoutACp932CodeBecomesAQuestionMark) {
               "?a");                        // an emoji
     EXPECT_EQ(Utf8ToCp932("a\xC3"), "a?");  // a cut sequence
     EXPECT_EQ(Utf8ToCp932("\x80\x80x"), "??x");
+}
+
+// The conversion goes through text without asking iconv; it must give what iconv gives, one-way
+// mappings (U+301C WAVE DASH to 0x8160) and the tag characters it drops (U+E0000) included.
+TEST(ShiftJis, Utf8ToCp932AgreesWithIconvOnEveryCharacter) {
+    const iconv_t iconv932 = iconv_open("CP932", "UTF-8");
+    ASSERT_NE(iconv932, reinterpret_cast<iconv_t>(-1));
+    size_t converted = 0;
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) continue;
+        std::string utf8;
+        if (code < 0x80) {
+            utf8 = {char(code)};
+        } else if (code < 0x800) {
+            utf8 = {char(0xC0 | code >> 6), char(0x80 | (code & 0x3F))};
+        } else if (code < 0x10000) {
+            utf8 = {char(0xE0 | code >> 12), char(0x80 | (code >> 6 & 0x3F)),
+                    char(0x80 | (code & 0x3F))};
+        } else {
+            utf8 = {char(0xF0 | code >> 18), char(0x80 | (code >> 12 & 0x3F)),
+                    char(0x80 | (code >> 6 & 0x3F)), char(0x80 | (code & 0x3F))};
+        }
+        char out[8];
+        char* in = utf8.data();
+        char* outPtr = out;
+        size_t inLeft = utf8.size(), outLeft = sizeof out;
+        iconv(iconv932, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(iconv932, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
+        const std::string expected = ok ? std::string(out, outPtr) : "?";
+        converted += ok;
+        // Checked with neighbours: the conversion carries no state from one character on.
+        if (Utf8ToCp932("a" + utf8 + "b") != "a" + expected + "b") {
+            ADD_FAILURE() << "U+" << std::hex << unsigned(code) << ": "
+                          << testing::PrintToString(Utf8ToCp932(utf8)) << ", iconv "
+                          << testing::PrintToString(expected);
+        }
+    }
+    iconv_close(iconv932);
+    EXPECT_GT(converted, 7000u);
 }
 
 }  // namespace

@@ -271,6 +271,20 @@ TEST_F(ScriptLintTest, WhatAUtf8StoryCannotSayInShiftJisIsAnError) {
     EXPECT_EQ(run.ExitCode, 1);
 }
 
+TEST_F(ScriptLintTest, AUtf8StoryFullOfProblemsNamesTheFirstFewAndCountsTheRest) {
+    std::string bytes = kUtf8Mark;
+    for (int line = 0; line < 6; ++line) bytes += "😀x😀\n";
+    const TLintRun run = Lint({FDir.Write("story.txt", bytes + "// end\n")});
+    const std::string named = "error: \"😀\" (U+1F600) has no Shift-JIS (CP932) code";
+    std::string expected;
+    for (int problem = 0; problem < 10; ++problem)
+        expected += "story.txt:" + std::to_string(problem / 2 + 1) + ": " + named +
+                    " and shows as \"？\"\n";
+    expected += "story.txt:5: error: and 2 more places further on that show as \"？\"\n";
+    EXPECT_EQ(run.Output, expected);
+    EXPECT_EQ(run.ExitCode, 1);
+}
+
 TEST_F(ScriptLintTest, AUtf8FileThatEndsAtItsMarkIsAnEmptyScript) {
     for (const std::string& bytes : {kUtf8Mark, kUtf8Mark + "\x1A"
                                                             "#goto\n"}) {

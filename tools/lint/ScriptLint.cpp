@@ -106,8 +106,15 @@ private:
                 if (!decoder.Decode(line, file.LineEnded())) break;
                 FRawLines.push_back(line);
             }
-            for (const TTextProblem& problem : decoder.Problems())
+            const TTextProblems& problems = decoder.Problems();
+            for (const TTextProblem& problem : problems.First)
                 Report(problem.Line, true, problem.Text);
+            if (problems.Count > problems.First.size()) {
+                // After the last one named, so that it follows it in the sorted messages.
+                Report(problems.First.back().Line, true,
+                       "and " + std::to_string(problems.Count - problems.First.size()) +
+                           " more places further on that show as \"？\"");
+            }
             if (count >= TScriptUnit::Capacity) {
                 Report(TScriptUnit::Capacity, true,
                        "the script has " + std::to_string(count) +
