@@ -59,6 +59,11 @@ bool TMivoScript::LoadFromFile(const std::string& fileName, bool scrambled) {
     TTextLineDecoder decoder;
     std::string line;
     while (!file->Eof()) {
+        // A slow disk can make a large story take its time; a quit signal does not wait for it.
+        if (Application.QuitRequested()) {
+            FUnits.pop_back();
+            return false;
+        }
         file->ReadLine(line);
         if (scrambled) line = Descramble(line);
         if (!decoder.Decode(line, file->LineEnded())) {

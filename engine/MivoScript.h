@@ -71,10 +71,12 @@ public:
     // --- Loading
 
     // Adds the file as the newest unit and returns true; a missing file beeps, adds nothing
-    // and returns false. A file that cannot be read raises EInOutError, and one of more than
-    // 9999 lines ERangeError. A file that begins with the UTF-8 byte-order mark is read as
-    // UTF-8 into the CP932 lines the same text saved as CP932 gives; what CP932 cannot hold
-    // is stored as "？" and listed in the unit's TextProblems, for the caller to report.
+    // and returns false. A quit request (Application.QuitRequested) during the load stops it:
+    // nothing is added, and the result is false. A file that cannot be read raises
+    // EInOutError, and one of more than 9999 lines ERangeError. A file that begins with the UTF-8
+    // byte-order mark is read as UTF-8 into the CP932 lines the same text saved as CP932 gives;
+    // what CP932 cannot hold is stored as "？" and listed in the unit's TextProblems, for the
+    // caller to report.
     bool LoadFromFile(const std::string& fileName, bool scrambled);
     void ClearUnits();
     // Stores a line at the end of the newest unit.

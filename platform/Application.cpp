@@ -19,6 +19,10 @@ TApplication::~TApplication() { DestroyForms(); }
 
 void TApplication::Initialize() {}
 
+bool TApplication::QuitRequested() const {
+    return HaveBackends() && SystemBackend().QuitRequested();
+}
+
 void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clearReference) {
     if (!FMainForm) FMainForm = form.get();
     FForms.push_back({std::move(form), std::move(clearReference)});

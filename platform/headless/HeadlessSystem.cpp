@@ -69,6 +69,11 @@ void THeadlessSystem::ScheduleClose(uint32_t atMs) {
     AddEvent(atMs, event);
 }
 
+void THeadlessSystem::RequestQuit() {
+    FQuitRequested = true;
+    ScheduleClose(FNow);
+}
+
 void THeadlessSystem::SetScreenSize(int width, int height) {
     FScreenWidth = width;
     FScreenHeight = height;

@@ -63,6 +63,8 @@ public:
     // Alt is not held (AddEvent gives a key with Alt held).
     void AddKey(uint32_t atMs, uint16_t virtualKey, bool repeat = false);
     void ScheduleClose(uint32_t atMs);
+    // As a quit signal does: QuitRequested() is true from now on, and the window is closed now.
+    void RequestQuit();
     void SetScreenSize(int width, int height);
     void SetBorders(int left, int top, int right, int bottom);
 
@@ -97,6 +99,7 @@ public:
     void GetScreenSize(int& width, int& height) override;
     void PresentClient(const uint8_t* bgr, int width, int height, int stride) override;
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override;
+    bool QuitRequested() override { return FQuitRequested; }
 
 private:
     struct TScripted {
@@ -109,6 +112,7 @@ private:
     uint32_t FStart = 0;
     bool FCloseScheduled = false;
     bool FLimitClosed = false;
+    bool FQuitRequested = false;
     std::vector<TScripted> FScript;  // in time order
     int FScreenWidth = 1024;
     int FScreenHeight = 768;

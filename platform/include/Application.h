@@ -53,6 +53,10 @@ public:
     // Asks the application to end: the frame loop returns after its current pass.
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
+    // Whether the user has asked from outside for the program to end (a quit signal), which
+    // the message loop acts on at its next pass. Work that runs before the loop starts or
+    // within one pass, and may take long (loading a story), asks this to stop early.
+    bool QuitRequested() const;
 
     // The default report of an exception: a message box with its message (and one line on
     // standard error), after which the program goes on. Call inside a catch block.

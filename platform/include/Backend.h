@@ -58,6 +58,11 @@ public:
 
     // A modal message box (the default exception report).
     virtual void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) = 0;
+
+    // Whether the user has asked from outside the program for it to end (a quit signal): the
+    // next PollEvent gives the Close it stands for. Long work that polls no events (loading a
+    // story) asks this to stop early. Cheap enough to ask often.
+    virtual bool QuitRequested() { return false; }
 };
 
 // Music, wave effects and the message beep. Every call returns at once; playback runs in

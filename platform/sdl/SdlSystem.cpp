@@ -46,6 +46,8 @@ public:
         return true;
     }
 
+    bool QuitRequested() override { return QuitSignalled(); }
+
     // Waits until the counter has moved on by timeoutMs, or an event arrives (a held gamepad
     // direction's repeat among them).
     void WaitEvent(uint32_t timeoutMs) override {

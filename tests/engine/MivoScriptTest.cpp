@@ -128,6 +128,21 @@ TEST_F(MivoScriptTest, AMissingFileBeepsAndAddsNoUnit) {
     EXPECT_EQ(script.Units().size(), 1u);
 }
 
+TEST_F(MivoScriptTest, AQuitRequestStopsTheLoadAndTheScriptRunsAsEmpty) {
+    UseHeadlessBackends().RequestQuit();
+    const std::string path = FDir.Write("story.txt", "#midi a.mid\npage\n// end\n");
+    testing::internal::CaptureStderr();
+    auto script = LoadBytes("#midi a.mid\npage\n// end\n");
+    script->AddCommand("#midi", RecordCommand);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no beep: nothing is missing
+    EXPECT_TRUE(script->Units().empty());
+    EXPECT_FALSE(script->LoadFromFile(path, false));
+    script->Advance();
+    EXPECT_TRUE(script->Finished());
+    EXPECT_EQ(Log, (std::vector<std::string>{"page:"}));
+    UseHeadlessBackends();  // the request ends with this test
+}
+
 TEST_F(MivoScriptTest, ScrambledFilesLoadLikeTheirPlainText) {
     const std::vector<std::string> lines = {"\x83\x4F\x81\x5B " + kHyou + " // note",
                                             "@label" + kWideSpace + "x", "", "#midi a.mid",
