@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Exceptions.h"
@@ -132,27 +133,28 @@ bool TTextFileReader::Eof() {
 
 void TTextFileReader::ReadLine(std::string& line) {
     line.clear();
-    FLineEnded = false;
+    FLineEnd = TLineEnd::None;
     for (;;) {
         if (FStart == FEnd && !Fill()) return;
         const char* begin = FBuffer.data() + FStart;
-        const size_t available = FEnd - FStart;
-        const char* newline = static_cast<const char*>(std::memchr(begin, '\n', available));
-        const size_t length = newline ? static_cast<size_t>(newline - begin) : available;
-        // The CR of a CR LF and every lone CR are dropped alike.
-        const size_t kept = length > 0 && begin[length - 1] == '\r' ? length - 1 : length;
-        if (!std::memchr(begin, '\r', kept)) {
-            line.append(begin, kept);
-        } else {
-            for (size_t i = 0; i < kept; ++i) {
-                if (begin[i] != '\r') line += begin[i];
-            }
-        }
-        FStart += length;
-        if (newline) {
-            ++FStart;
-            FLineEnded = true;
+        const char* end = FBuffer.data() + FEnd;
+        const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+        line.append(begin, stop);
+        FStart += size_t(stop - begin);
+        if (stop == end) continue;
+        ++FStart;
+        if (*stop == '\n') {
+            FLineEnd = TLineEnd::Lf;
             return;
         }
+        // The LF of a CR LF may be the first byte of the next buffer.
+        if (FStart == FEnd) Fill();
+        if (FStart < FEnd && FBuffer[FStart] == '\n') {
+            ++FStart;
+            FLineEnd = TLineEnd::CrLf;
+        } else {
+            FLineEnd = TLineEnd::Cr;
+        }
+        return;
     }
 }

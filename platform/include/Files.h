@@ -62,11 +62,14 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t maxBytes);
 // and why.
 std::vector<uint8_t> ReadPictureFile(const std::string& sjisName, size_t maxBytes);
 
-// Reads a text file line by line. LF or CR LF ends a line and is not part of it; a CR that
-// is not followed by LF is dropped; a line may be of any length; the last line needs no
-// line end; a Ctrl-Z byte (0x1A) at the start of a line ends the file.
+// Reads a text file line by line. LF, CR LF or a CR alone (the line end of old Mac editors)
+// ends a line and is not part of it, also where a file mixes them; a line may be of any
+// length; the last line needs no line end; a Ctrl-Z byte (0x1A) at the start of a line ends
+// the file.
 class TTextFileReader {
 public:
+    enum class TLineEnd : uint8_t { None, Lf, CrLf, Cr };
+
     // Opens the file as TInputFile does. A file of more than maxBytes bytes is an
     // EInOutError naming the file and the cap: at the open, or once the bytes read pass the
     // cap (a file that grows while it is read).
@@ -79,8 +82,9 @@ public:
     bool Eof();
     // Reads the next line into line (empty at the end). Raises EInOutError as Eof does.
     void ReadLine(std::string& line);
-    // Whether the line just read ended at a line end (not at the end of the data).
-    bool LineEnded() const { return FLineEnded; }
+    // How the line just read ended: None at the end of the data.
+    TLineEnd LineEnd() const { return FLineEnd; }
+    bool LineEnded() const { return FLineEnd != TLineEnd::None; }
 
     const std::string& Path() const { return FFile.Path(); }
 
@@ -93,5 +97,5 @@ private:
     std::vector<char> FBuffer;
     size_t FStart = 0;  // the unread bytes are FBuffer[FStart, FEnd)
     size_t FEnd = 0;
-    bool FLineEnded = false;
+    TLineEnd FLineEnd = TLineEnd::None;
 };

@@ -80,6 +80,8 @@ TEST_F(MivoScriptTest, LoadingStoresLinesWithCommentsCutAndLabelsReduced) {
         {"", {""}},
         {"a\nb", {"a", "b", "b"}},
         {"a\r\nb\r\n", {"a", "b", "b"}},
+        {"a\rb\r", {"a", "b", "b"}},
+        {"a\r\nb\rc\n\rd", {"a", "b", "c", "", "d", "d"}},
         {"text // note\n", {"text ", "text "}},
         {"// note\nx", {"", "x", "x"}},
         {"a//b//c\n", {"a", "a"}},
@@ -97,6 +99,22 @@ TEST_F(MivoScriptTest, LoadingStoresLinesWithCommentsCutAndLabelsReduced) {
     for (const Case& c : cases) {
         EXPECT_EQ(StoredLines(c.bytes), c.stored) << testing::PrintToString(c.bytes);
     }
+}
+
+// An old Mac editor ends lines with CR alone; the story plays as with any other line ends.
+TEST_F(MivoScriptTest, EveryKindOfLineEndGivesTheSamePages) {
+    const std::string story = "#midi a.mid\none\ntwo\n\n@next\nthree\n// end\n";
+    std::vector<std::string> expected;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SetUp();
+        auto script = LoadBytes(SjisReplaceAll(story, "\n", end));
+        script->AddCommand("#midi", RecordCommand);
+        const std::vector<std::string> pages = Run(*script, 3);
+        if (expected.empty()) expected = pages;
+        EXPECT_EQ(pages, expected) << testing::PrintToString(end);
+    }
+    EXPECT_EQ(expected, (std::vector<std::string>{"cmd:#midi|a.mid", "page:one|two", "page:three|",
+                                                  "page:"}));
 }
 
 TEST_F(MivoScriptTest, AFileHoldsAtMost9999Lines) {

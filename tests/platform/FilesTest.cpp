@@ -11,13 +11,16 @@ namespace {
 
 constexpr size_t kCap = 1 << 20;
 
-std::vector<std::string> ReadAllLines(const std::string& path, size_t cap = kCap) {
+// The file's lines; ends, when given, gets how each ended: 'n' LF, 'w' CR LF, 'r' CR, '.' none.
+std::vector<std::string> ReadAllLines(const std::string& path, size_t cap = kCap,
+                                      std::string* ends = nullptr) {
     TTextFileReader reader(path, cap);
     std::vector<std::string> lines;
     std::string line;
     while (!reader.Eof()) {
         reader.ReadLine(line);
         lines.push_back(line);
+        if (ends) *ends += ".nwr"[static_cast<int>(reader.LineEnd())];
     }
     return lines;
 }
@@ -36,30 +39,41 @@ TEST(TextFileReader, SplitsLinesAsATextFile) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
+        std::string ends;
     };
     const Case cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\r\nb", {"a", "b"}},
-        {"a\n\nb\n", {"a", "", "b"}},
-        {"\r\n", {""}},
-        {"a\rb\r\n\rc\r", {"ab", "c"}},  // a lone CR is dropped
-        {"a\r\r\nb", {"a", "b"}},        // the first CR is lone, the second ends the line
+        {"", {}, ""},
+        {"a", {"a"}, "."},
+        {"a\n", {"a"}, "n"},
+        {"a\r\nb", {"a", "b"}, "w."},
+        {"a\n\nb\n", {"a", "", "b"}, "nnn"},
+        {"\r\n", {""}, "w"},
+        {"a\rb\rc\r", {"a", "b", "c"}, "rrr"},                  // an old Mac editor's
+        {"a\rb\r\n\rc\nd", {"a", "b", "", "c", "d"}, "rwrn."},  // mixed
+        {"a\r\r\nb", {"a", "", "b"}, "rw."},
+        {"a\n\r", {"a", ""}, "nr"},
         {"a\n\x1A"
          "b\nc\n",
-         {"a"}},  // Ctrl-Z at the start of a line ends the file
-        {"\x1A", {}},
+         {"a"},
+         "n"},  // Ctrl-Z at the start of a line ends the file
+        {"a\r\x1A"
+         "b\rc\r",
+         {"a"},
+         "r"},
+        {"\x1A", {}, ""},
         {"a\x1A"
          "b\n\x1A",
          {"a\x1A"
-          "b"}},  // inside a line it is just a byte
-        {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+          "b"},
+         "n"},  // inside a line it is just a byte
+        {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}, "n."},
     };
     TTempDir dir;
     for (const Case& c : cases) {
-        EXPECT_EQ(ReadAllLines(dir.Write("t.txt", c.bytes)), c.lines)
+        std::string ends;
+        EXPECT_EQ(ReadAllLines(dir.Write("t.txt", c.bytes), kCap, &ends), c.lines)
             << testing::PrintToString(c.bytes);
+        EXPECT_EQ(ends, c.ends) << testing::PrintToString(c.bytes);
     }
 }
 
@@ -68,10 +82,18 @@ TEST(TextFileReader, ReadsLinesLongerThanItsBuffer) {
     const std::string longLine(300000, 'x');
     const std::string crLine = std::string(70000, 'y') + "\r" + std::string(70000, 'z');
     const auto lines = ReadAllLines(dir.Write("t.txt", longLine + "\r\n" + crLine + "\nend"));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], longLine);
-    EXPECT_EQ(lines[1], std::string(70000, 'y') + std::string(70000, 'z'));
-    EXPECT_EQ(lines[2], "end");
+    EXPECT_EQ(lines, (std::vector<std::string>{longLine, std::string(70000, 'y'),
+                                               std::string(70000, 'z'), "end"}));
+    // A CR LF or a lone CR around the edge of the reader's 64 KiB buffer.
+    for (size_t length = 65533; length <= 65537; ++length) {
+        const std::string line(length, 'a');
+        for (const char* end : {"\r\n", "\r", "\n"}) {
+            std::string ends;
+            const auto read = ReadAllLines(dir.Write("t.txt", line + end + "b"), kCap, &ends);
+            EXPECT_EQ(read, (std::vector<std::string>{line, "b"})) << length << " " << end;
+            EXPECT_EQ(ends, std::string(end[1] ? "w" : end[0] == '\r' ? "r" : "n") + ".");
+        }
+    }
 }
 
 // Nothing that is not a regular file is read, and nothing makes the open wait: a FIFO

@@ -285,6 +285,30 @@ TEST_F(ScriptLintTest, AUtf8StoryFullOfProblemsNamesTheFirstFewAndCountsTheRest)
     EXPECT_EQ(run.ExitCode, 1);
 }
 
+// Read as the game reads it, line by line; the first lone CR is named once.
+TEST_F(ScriptLintTest, ALoneCrEndsALineAndTheFirstIsNamed) {
+    const std::string warning =
+        ": warning: the line ends with a CR alone (the line end of old Mac editors), and so may "
+        "later ones: the game reads it as a line end, other programs may not; a story's usual "
+        "line end is CR LF\n";
+    struct Case {
+        std::string bytes, output;
+    };
+    const Case cases[] = {
+        {"#goto @a\rskipped\r@a\rtext\r// end\r",
+         "story.txt:1" + warning +
+             "story.txt:2: warning: this line is never reached: the #goto on line 1 jumps away, "
+             "and no #goto that runs leads here\n"},
+        {"text\r\nmore\r\n\rlast\n// end\r\n", "story.txt:3" + warning},
+        {"text\r\n// end\r\n", ""},
+        {"text\n// end\r", "story.txt:2" + warning},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Lint({FDir.Write("story.txt", c.bytes)}).Output, c.output)
+            << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST_F(ScriptLintTest, AUtf8FileThatEndsAtItsMarkIsAnEmptyScript) {
     for (const std::string& bytes : {kUtf8Mark, kUtf8Mark + "\x1A"
                                                             "#goto\n"}) {

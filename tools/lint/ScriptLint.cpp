@@ -99,12 +99,21 @@ private:
             TTextLineDecoder decoder;
             std::string line;
             size_t count = 0;  // past the limit the lines are only counted
+            int32_t firstLoneCr = 0;
             for (; !file.Eof(); ++count) {
                 file.ReadLine(line);
+                if (!firstLoneCr && file.LineEnd() == TTextFileReader::TLineEnd::Cr)
+                    firstLoneCr = static_cast<int32_t>(count + 1);
                 if (count >= TScriptUnit::Capacity) continue;
                 if (FScrambled) line = Descramble(line);
                 if (!decoder.Decode(line, file.LineEnded())) break;
                 FRawLines.push_back(line);
+            }
+            if (firstLoneCr) {
+                Report(firstLoneCr, false,
+                       "the line ends with a CR alone (the line end of old Mac editors), and so "
+                       "may later ones: the game reads it as a line end, other programs may not; "
+                       "a story's usual line end is CR LF");
             }
             const TTextProblems& problems = decoder.Problems();
             for (const TTextProblem& problem : problems.First)
