@@ -25,7 +25,7 @@ for file in games/zanbolo bin/mivo-lint bin/mivo-scramble bin/mivo-pages bin/zan
     share/applications/zanbolo.desktop share/metainfo/io.github.zanbolo.Zanbolo.metainfo.xml \
     share/man/man6/zanbolo.6.gz share/man/man1/mivo-lint.1.gz share/man/man1/mivo-pages.1.gz \
     share/man/man1/mivo-scramble.1.gz share/man/man1/zanbolo-replay.1.gz \
-    share/doc/zanbolo/copyright share/doc/zanbolo/changelog.gz share/lintian/overrides/zanbolo \
+    share/doc/zanbolo/copyright share/doc/zanbolo/changelog.gz \
     share/doc/zanbolo-tools/copyright share/doc/zanbolo-tools/changelog.gz; do
   [ -f "$root/$file" ] || fail "not installed: $file"
 done
@@ -42,6 +42,7 @@ copyright="$root/share/doc/zanbolo/copyright"
 [ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] &&
   grep -qx 'Files: \*' "$copyright" && [ "$(grep -c '^License: Expat$' "$copyright")" = 2 ] ||
   fail "the copyright file is not machine-readable Expat: $(head -n 20 "$copyright")"
+[ ! -e "$root/share/lintian" ] || fail "the package's lintian override is installed by a plain install"
 echo "installed files in place"
 
 desktop-file-validate "$root/share/applications/zanbolo.desktop" || fail "desktop-file-validate"
