@@ -69,7 +69,12 @@ void CmdBattle(const TStringDynArray& Words) {
     const std::string& name = Words[1];
     for (const TOpponent& o : Opponents) {
         if (name == o.Name) {
-            SetEnemy(o.Name, o.MinWait, o.MaxWait, o.ReadRate, o.KeepRate, o.ImageName);
+            try {
+                SetEnemy(o.Name, o.MinWait, o.MaxWait, o.ReadRate, o.KeepRate, o.ImageName);
+            } catch (Exception& error) {
+                NameScriptLine(error);  // a hand picture that cannot be opened
+                throw;
+            }
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Exceptions.h"
 #include "GameRules.h"
 #include "MivoBmp.h"
 #include "Random.h"
@@ -175,7 +176,12 @@ void CmdChara(const TStringDynArray& Words) {
     TMivoBitmap& chara = *Bitmaps[kChara];
     InvalidateFrame();
     if (Words.size() > 1) {
-        chara.LoadImage(kDataFolder + Words[1] + kPictureSuffix);
+        try {
+            chara.LoadImage(kDataFolder + Words[1] + kPictureSuffix);
+        } catch (Exception& error) {
+            NameScriptLine(error);
+            throw;
+        }
     } else {
         chara.MakeBlank(kAreaWidth, kAreaHeight);
     }

@@ -1,6 +1,7 @@
 #include "UnitCommon.h"
 
 #include "Application.h"
+#include "Exceptions.h"
 #include "GameRules.h"
 #include "MivoMidi.h"
 #include "MivoScript.h"
@@ -90,4 +91,8 @@ std::string ScriptLineForMessages() {
     if (!Script || Script->Units().empty()) return {};
     const TScriptUnit& unit = Script->Units().back();
     return unit.Where(unit.Position - 1);
+}
+
+void NameScriptLine(Exception& error) {
+    if (error.Where().empty()) error.SetWhere(ScriptLineForMessages());
 }

@@ -11,6 +11,7 @@ class TMivoMidi;
 class TMivoWave;
 class TMivoTimer;
 class TMivoScript;
+class Exception;
 
 // Created by InitGame, freed by DoneGame; empty outside that span.
 extern TMivoMidi* Midi;
@@ -29,6 +30,9 @@ void CmdWave(const TStringDynArray& Words);
 // "dat/story.txt:12: " for the script line being run, to start a story command's error
 // message with; empty when no script is loaded.
 std::string ScriptLineForMessages();
+// Makes the report of an error a story command ran into (a picture that cannot be opened)
+// name the script line being run, unless the error already says where it was asked for.
+void NameScriptLine(Exception& error);
 
 // What the game tells an onlooker (the replay tool; nobody in the game itself): a page
 // shown (with its lines), a battle started, a judgement made, a battle won or lost. It is

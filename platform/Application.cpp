@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Backend.h"
+#include "Exceptions.h"
 #include "Forms.h"
 #include "Messages.h"
 
@@ -115,6 +116,8 @@ void TApplication::PresentForms() {
 void TApplication::HandleException() {
     try {
         throw;
+    } catch (const Exception& e) {
+        ShowException(e.what(), e.Where());
     } catch (const std::exception& e) {
         ShowException(e.what());
     } catch (...) {
@@ -122,8 +125,8 @@ void TApplication::HandleException() {
     }
 }
 
-void TApplication::ShowException(const std::string& messageUtf8) {
-    std::fprintf(stderr, "zanbolo: %s\n", messageUtf8.c_str());
+void TApplication::ShowException(const std::string& messageUtf8, const std::string& whereUtf8) {
+    std::fprintf(stderr, "zanbolo: %s%s\n", whereUtf8.c_str(), messageUtf8.c_str());
     if (HaveBackends())
         SystemBackend().ShowMessageBox(Title.empty() ? "Zanbolo" : Title, messageUtf8);
 }

@@ -59,9 +59,10 @@ public:
     bool QuitRequested() const;
 
     // The default report of an exception: a message box with its message (and one line on
-    // standard error), after which the program goes on. Call inside a catch block.
+    // standard error, which starts with the exception's Where()), after which the program
+    // goes on. Call inside a catch block.
     void HandleException();
-    void ShowException(const std::string& messageUtf8);
+    void ShowException(const std::string& messageUtf8, const std::string& whereUtf8 = {});
 
     // Destroys the forms (the main window last), main window reference included.
     void DestroyForms();

@@ -17,6 +17,15 @@ inline std::string VisibleNuls(std::string text) {
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(VisibleNuls(message)) {}
+
+    // Where the failure was asked for, such as the story line "dat/story.txt:12: " that
+    // named a missing picture. The report on standard error starts with it; the message box
+    // shows the message alone, which already says what failed.
+    const std::string& Where() const { return FWhere; }
+    void SetWhere(const std::string& where) { FWhere = VisibleNuls(where); }
+
+private:
+    std::string FWhere;
 };
 
 // An index or count outside its range (a missing word, a full script unit, a bad row).

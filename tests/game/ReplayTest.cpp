@@ -270,6 +270,36 @@ TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
     }
 }
 
+// A picture a story command cannot open is told on standard error with the story line that
+// named it; the message box (the trace's error) says what failed, as it always has.
+TEST(ReplayTool, APictureThatCannotBeOpenedNamesTheStoryLineOnStandardError) {
+    struct TCase {
+        const char* Story;
+        const char* Missing;  // a fixture file taken away, or nullptr
+        const char* Box;
+        const char* Line;  // what standard error says
+    };
+    const TCase cases[] = {
+        {"// a story\nfirst page\n\n#chara nobody\nsecond page\n\n#end\n// end\n", nullptr,
+         R"~("message":"Cannot open the picture file \"dat/nobody.bmp\": file not found")~",
+         "zanbolo: dat/story.txt:4: Cannot open the picture file \"dat/nobody.bmp\": file not "
+         "found\n"},
+        {"first page\n\n\n#battle Bruvenna\nfight\n\n#end\n// end\n", "猫パー.bmp",
+         R"~("message":"Cannot open the picture file \"dat/猫パー.bmp\": file not found")~",
+         "zanbolo: dat/story.txt:4: Cannot open the picture file \"dat/猫パー.bmp\": file not "
+         "found\n"},
+    };
+    for (const TCase& c : cases) {
+        TTempDir dir;
+        fixture::WriteDat(dir.Path(), c.Story);
+        if (c.Missing) fs::remove(fs::path(dir.Path()) / "dat" / c.Missing);
+        dir.Write("keys.txt", "1000 Return\n2000 Return\n");
+        const TRun run = RunTool(dir.Path(), "--keys keys.txt", "2>err.txt");
+        EXPECT_NE(run.Output.find(c.Box), std::string::npos) << run.Output;
+        EXPECT_EQ(ReadText(fs::path(dir.Path()) / "err.txt"), c.Line);
+    }
+}
+
 // ---- The storyboard
 
 // A PNG as rows of red, green and blue bytes.
