@@ -16,6 +16,7 @@
 #include "GameMain.h"
 #include "ProgramOptions.h"
 #include "SdlBackend.h"
+#include "StoryPlace.h"
 
 // The installed story's folder, relative to the folder the program is installed in.
 #ifndef ZANBOLO_STORY_FROM_PROGRAM
@@ -33,17 +34,20 @@ constexpr const char* kHelp =
     "                 N from 1 to 8 (by default the largest whose window takes at most\n"
     "                 half the screen's height)\n"
     "  --fullscreen   start on the whole screen (F11 switches)\n"
+    "  --continue     start on the page the story was left on (the page of a lost battle,\n"
+    "                 else the furthest page read), kept in $XDG_STATE_HOME/zanbolo\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
     "Enter turns the page; in a battle Left is rock, Down scissors, Right paper.\n"
     "Close the window to quit. Messages go to standard error.\n";
-constexpr TProgramInfo kProgram = {"zanbolo", "Usage: zanbolo [--scale N] [--fullscreen] [DIR]\n",
-                                   kHelp};
+constexpr TProgramInfo kProgram = {
+    "zanbolo", "Usage: zanbolo [--scale N] [--fullscreen] [--continue] [DIR]\n", kHelp};
 
 struct TCommandLine {
     TSdlDisplayOptions Display;
     std::string Folder;  // empty: not given
+    bool Continue = false;
 };
 
 int UsageError(const std::string& message) { return ::UsageError(kProgram, message, std::cerr); }
@@ -58,6 +62,8 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& line) {
                 optionsEnded = true;
             } else if (arg == "--fullscreen") {
                 line.Display.Fullscreen = true;
+            } else if (arg == "--continue") {
+                line.Continue = true;
             } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
                 std::string value;
                 if (arg == "--scale") {
@@ -168,6 +174,12 @@ int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
     return 0;
 }
 
+// The game remembers where the player got to in each story; --continue starts there.
+void RememberThePlace(const TCommandLine& line) {
+    RememberPlace = true;
+    ContinueStory = line.Continue;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +188,7 @@ int main(int argc, char** argv) {
     TCommandLine line;
     if (const int status = ParseCommandLine(argc, argv, line)) return status;
     if (const int status = EnterStoryFolder(line, argv[0])) return status;
+    RememberThePlace(line);
     UseSdlBackends(line.Display);
     const int status = RunGame();
     SetBackends(nullptr, nullptr);

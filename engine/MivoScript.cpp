@@ -127,6 +127,7 @@ void TMivoScript::AddCommand(const std::string& name, TWordsProc handler) {
 }
 
 void TMivoScript::Advance() {
+    ++FAdvances;
     if (FPageMode) {
         const TStringDynArray page = NextPage();
         if (FOnPage) FOnPage(page);

@@ -130,6 +130,9 @@ public:
     // The index in the newest unit of the current page's first text line; -1 while the page
     // has none.
     int32_t PageTextStart() const { return FPageTextStart; }
+    // How many Advance calls have begun, the one running included (also one that raised):
+    // the number of the page being read, counted in reading order from 1.
+    int64_t Advances() const { return FAdvances; }
 
 private:
     std::vector<TScriptUnit> FUnits;
@@ -143,4 +146,5 @@ private:
     bool FFinished = false;
     bool FPageFull = false;
     int32_t FPageTextStart = -1;
+    int64_t FAdvances = 0;
 };

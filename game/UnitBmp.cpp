@@ -8,6 +8,7 @@
 #include "MivoBmp.h"
 #include "Random.h"
 #include "ScreenLayout.h"
+#include "StoryPlace.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
@@ -170,6 +171,7 @@ void ShowPage(const TStringDynArray& Lines) {
         text.WriteText(0, kTextLineHeight * static_cast<int>(i) + kTextTop, Lines[i]);
     }
     NotifyGame(TGameEvent::Page, Lines);
+    PageReached();
 }
 
 void CmdChara(const TStringDynArray& Words) {

@@ -8,6 +8,7 @@
 #include "MivoTimer.h"
 #include "MivoWave.h"
 #include "Random.h"
+#include "StoryPlace.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
 
@@ -21,7 +22,8 @@ std::function<void(TGameEvent, const TStringDynArray&)> GameObserver;
 std::function<void()> TickObserver;
 
 void NotifyGame(TGameEvent event, const TStringDynArray& lines) {
-    if (GameObserver) GameObserver(event, lines);
+    // The pages read through before the remembered one are not seen by anybody.
+    if (GameObserver && !CatchingUp) GameObserver(event, lines);
 }
 
 void InitGame(TMivoForm* Form) {
@@ -50,7 +52,8 @@ void InitGame(TMivoForm* Form) {
     // The first page may use the commands and draws into the bitmaps, so both come first.
     CreateBitmaps();
     Timer->AddThread(MainTick, 50, "MAIN");
-    Script->Advance();
+    // The first page, or with --continue the remembered one.
+    StartStory();
 }
 
 void DoneGame() {
@@ -72,6 +75,10 @@ void MainTick() {
 }
 
 void CmdMidi(const TStringDynArray& Words) {
+    // Reading through to the remembered page, only the last music counts, and it starts
+    // on that page; a page's own #midi replaces it.
+    if (CatchingUp) return KeepMusicForLater(Words);
+    ForgetMusicForLater();
     if (Words.size() > 1) {
         Midi->Play(kDataFolder + Words[1], true);
     } else {
@@ -80,6 +87,7 @@ void CmdMidi(const TStringDynArray& Words) {
 }
 
 void CmdWave(const TStringDynArray& Words) {
+    if (CatchingUp) return;  // a sound of a page read through is over long before
     if (Words.size() > 1) {
         Wave->Play(kDataFolder + Words[1], false);
     } else {

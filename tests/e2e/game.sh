@@ -82,4 +82,21 @@ echo "closed cleanly"
 loud=$(od -An -v -td2 -w2 "$out/audio.raw" | awk '$1 > 1000 || $1 < -1000 {n++} END {print n + 0}')
 [ "$loud" -gt 1000 ] || fail "the game was silent ($loud loud samples)"
 echo "audio: $loud loud samples"
+
+# The game was closed in the battle, so --continue starts on the battle's page: its first
+# frame is a battle frame again, and the pages before it are not shown.
+export SDL_AUDIODRIVER=dummy
+(cd "$source_dir" && exec "$program" --continue) >"$out/stdout-continue" 2>"$out/stderr-continue" &
+APP_PID=$!
+window=$(wait_for_window Zanbolo) || fail "no window appeared with --continue"
+wait_until battle || true
+[ "$(pixel battle 50 200)" = "0,0,0" ] && [ "$(pixel battle 5 65)" = "192,96,96" ] ||
+  fail "--continue does not start on the battle's page: margin $(pixel battle 50 200)"
+close_window "$window"
+status=0
+wait_for_exit "$APP_PID" 10 || status=$?
+APP_PID=
+[ "$status" = 0 ] || fail "status $status after the close with --continue: $(cat "$out/stderr-continue")"
+[ ! -s "$out/stderr-continue" ] || fail "--continue said: $(cat "$out/stderr-continue")"
+echo "--continue: on the battle's page"
 echo "game: ok"

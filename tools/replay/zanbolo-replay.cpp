@@ -2,7 +2,7 @@
 // and prints what happens as one JSON object a line. Run it from a folder that holds dat/.
 //
 //   zanbolo-replay [--seed N] [--keys FILE] [--until MS] [--frames DIR --frame-at MS[,MS...]]
-//                  [--storyboard OUT.png]
+//                  [--storyboard OUT.png] [--remember | --continue]
 //
 //   --seed N       the seed of the game's random numbers (default 0)
 //   --keys FILE    one key a line: virtual ms since the start, a space, and Return, Left, Down,
@@ -61,6 +61,7 @@
 #include "ProgramOptions.h"
 #include "Random.h"
 #include "ShiftJis.h"
+#include "StoryPlace.h"
 #include "Storyboard.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
@@ -84,6 +85,8 @@ struct TOptions {
     std::string FramesDir;
     std::vector<uint32_t> FrameAt;
     std::string Storyboard;
+    bool Remember = false;
+    bool Continue = false;
 };
 
 const std::map<std::string, uint16_t> kKeyCodes = {
@@ -143,7 +146,8 @@ std::vector<TScriptedKey> ReadKeys(const std::string& path) {
 const TProgramInfo kProgram = {
     "zanbolo-replay",
     "Usage: zanbolo-replay [--seed N] [--keys FILE] [--until MS]\n"
-    "                      [--frames DIR --frame-at MS[,MS...]] [--storyboard OUT.png]\n",
+    "                      [--frames DIR --frame-at MS[,MS...]] [--storyboard OUT.png]\n"
+    "                      [--remember | --continue]\n",
     "Plays the story in ./dat on a headless game with a virtual clock and prints what\n"
     "happens, one JSON object a line.\n"
     "\n"
@@ -153,6 +157,8 @@ const TProgramInfo kProgram = {
     "  --frames DIR          where --frame-at writes its frames\n"
     "  --frame-at MS,...     save the frame shown at each time as a PNG\n"
     "  --storyboard OUT.png  play the whole story and write every page as one picture\n"
+    "  --remember            remember the place in the story, as the game does\n"
+    "  --continue            start on the remembered page, as zanbolo --continue does\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"};
 
@@ -198,6 +204,10 @@ TOptions ParseOptions(int argc, char** argv) {
             }
         } else if (arg == "--storyboard") {
             options.Storyboard = value(i);
+        } else if (arg == "--remember") {
+            options.Remember = true;
+        } else if (arg == "--continue") {
+            options.Remember = options.Continue = true;
         } else {
             UsageFail(arg.empty() || arg[0] == '-' ? "unknown option " + arg
                                                    : "no operand is taken: " + arg);
@@ -334,6 +344,8 @@ int main(int argc, char** argv) {
 
     // The game seeds its generator at start; a fixed seed makes that seeding repeatable.
     SetRandomSeed(options.Seed);
+    RememberPlace = options.Remember;
+    ContinueStory = options.Continue;
     const int status = RunGame();
     frames.Finish(system);
     if (storyboard) {

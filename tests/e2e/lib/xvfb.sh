@@ -2,8 +2,9 @@
 # Source it; call start_xvfb first. Everything started here is stopped on exit.
 
 # The opening of every window test: e2e_begin NAME BUILD_DIR SOURCE_DIR sets build, source_dir,
-# program (the game) and out, a fresh output folder BUILD_DIR/e2e-NAME, and sends the sound to
-# SDL's dummy driver unless a test chooses another.
+# program (the game) and out, a fresh output folder BUILD_DIR/e2e-NAME, sends the sound to
+# SDL's dummy driver unless a test chooses another, and keeps the game's remembered places and
+# settings in the run's own folders.
 e2e_begin() {
   build=$(cd "$2" && pwd)
   source_dir=$(cd "$3" && pwd)
@@ -11,6 +12,9 @@ e2e_begin() {
   out="$build/e2e-$1"
   rm -rf "$out" && mkdir -p "$out"
   export SDL_AUDIODRIVER=dummy
+  # The places and settings the game remembers go to the run's own folders (start_xvfb
+  # gives others), never to the player's.
+  export XDG_STATE_HOME="$out/state" XDG_CONFIG_HOME="$out/config"
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,6 +22,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_xvfb() {
   local fifo
   XVFB_DIR=$(mktemp -d)
+  # The game remembers places and settings; here it does so in a folder of the run's own,
+  # never in the player's.
+  export XDG_STATE_HOME="$XVFB_DIR/state" XDG_CONFIG_HOME="$XVFB_DIR/config"
   fifo="$XVFB_DIR/displayfd"
   mkfifo "$fifo"
   # -noreset: by default the server resets each time its last client has gone, as when one

@@ -1,0 +1,214 @@
+#include "StoryPlace.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "Application.h"
+#include "Exceptions.h"
+#include "Files.h"
+#include "GameRules.h"
+#include "MivoScript.h"
+#include "Storage.h"
+#include "UnitBattle.h"
+#include "UnitCommon.h"
+
+bool RememberPlace = false;
+bool ContinueStory = false;
+bool CatchingUp = false;
+
+namespace {
+
+constexpr const char* kPlaceHeader = "zanbolo place 1";
+// A place file is three short lines; anything much larger is not one.
+constexpr size_t kMaxPlaceBytes = 4096;
+
+struct TPlaceState {
+    std::string Path;      // the place file; empty: nothing is written this run
+    std::string Checksum;  // of the story as it is now
+    int64_t Furthest = 0;  // the furthest page remembered so far; 0 for none
+    bool WriteFailed = false;
+};
+TPlaceState gPlace;
+TStringDynArray gLaterMusic;
+
+void Tell(const std::string& message) { std::fprintf(stderr, "zanbolo: %s\n", message.c_str()); }
+
+// The page to start on: the remembered one with --continue, else 1. Also sets up what the
+// run remembers. Every reason not to continue is told in one line.
+int64_t OpenPlace() {
+    const std::string story = NativePath(kStoryFile);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadFileBytes(story, TScriptUnit::MaxFileBytes);
+    } catch (const Exception&) {
+        return 1;  // no story to remember a place in; the script has said why
+    }
+    gPlace.Checksum = ChecksumText(bytes.data(), bytes.size());
+    const std::string path = PlaceFileFor(story);
+    const std::string firstPage = "; the story starts on its first page";
+    if (path.empty()) {
+        if (ContinueStory) Tell("no home folder to remember the place in" + firstPage);
+        return 1;
+    }
+    if (RememberPlace) gPlace.Path = path;
+    TStoryPlace stored;
+    std::string problem;
+    try {
+        const std::vector<uint8_t> text = ReadFileBytes(path, kMaxPlaceBytes);
+        if (!ParsePlace(std::string(text.begin(), text.end()), stored, problem)) {
+            if (ContinueStory) Tell(path + ": not a remembered place (" + problem + ")" + firstPage);
+            return 1;
+        }
+    } catch (const EFOpenError& error) {
+        if (ContinueStory) {
+            if (error.Reason() == "file not found")
+                Tell("no place is remembered for " + story + " yet" + firstPage);
+            else
+                Tell(std::string(error.what()) + firstPage);
+        }
+        return 1;
+    } catch (const Exception& error) {
+        if (ContinueStory) Tell(std::string(error.what()) + firstPage);
+        return 1;
+    }
+    if (stored.Checksum != gPlace.Checksum) {
+        if (ContinueStory) Tell(story + " has changed since its place was remembered" + firstPage);
+        return 1;
+    }
+    gPlace.Furthest = stored.Page;
+    if (!ContinueStory) return 1;
+    if (stored.Ended) {
+        Tell(story + " was read to its end" + firstPage);
+        return 1;
+    }
+    return stored.Page;
+}
+
+void WritePlace(const TStoryPlace& place) {
+    try {
+        WriteFileAtomically(gPlace.Path, FormatPlace(place));
+    } catch (const Exception& error) {
+        // Told once; later pages try again, as a full disk may have room by then.
+        if (!gPlace.WriteFailed)
+            Tell(std::string(error.what()) + "; the place in the story is not remembered");
+        gPlace.WriteFailed = true;
+    }
+}
+
+}  // namespace
+
+void StartStory() {
+    gPlace = TPlaceState{};
+    gLaterMusic.clear();
+    CatchingUp = false;
+    const int64_t page = RememberPlace || ContinueStory ? OpenPlace() : 1;
+    if (page <= 1) {
+        Script->Advance();
+        return;
+    }
+    CatchingUp = true;
+    while (Script->Advances() + 1 < page && !Script->Finished()) {
+        // An error on a page read through is told as it was when the page was read.
+        try {
+            Script->Advance();
+        } catch (...) {
+            Application.HandleException();
+        }
+        // A battle read through is won at once.
+        if (BattleActive) EndBattle();
+    }
+    CatchingUp = false;
+    // The remembered page was turned to by a key or a won battle, not by the start, so an
+    // error on it is told and the game goes on, as it did then.
+    try {
+        Script->Advance();
+    } catch (...) {
+        Application.HandleException();
+    }
+    const TStringDynArray music = std::move(gLaterMusic);
+    gLaterMusic.clear();
+    if (music.size() > 1) CmdMidi(music);
+}
+
+void PageReached() {
+    if (CatchingUp || gPlace.Path.empty()) return;
+    if (Script->Finished()) {
+        gPlace.Furthest = 0;  // a new reading starts from the first page
+        WritePlace({gPlace.Checksum, 0, true});
+        return;
+    }
+    const int64_t page = Script->Advances();
+    if (page <= gPlace.Furthest) return;
+    gPlace.Furthest = page;
+    WritePlace({gPlace.Checksum, page, false});
+}
+
+void KeepMusicForLater(const TStringDynArray& words) { gLaterMusic = words; }
+
+void ForgetMusicForLater() { gLaterMusic.clear(); }
+
+std::string FormatPlace(const TStoryPlace& place) {
+    return std::string(kPlaceHeader) + "\nstory " + place.Checksum + "\npage " +
+           (place.Ended ? std::string("ended") : std::to_string(place.Page)) + "\n";
+}
+
+bool ParsePlace(const std::string& text, TStoryPlace& place, std::string& problem) {
+    // Every line ends with a line end, so a file cut short anywhere is told as such.
+    if (text.empty() || text.back() != '\n') {
+        problem = "it is cut short";
+        return false;
+    }
+    std::istringstream in(text);
+    std::string header, story, page;
+    std::getline(in, header);
+    std::getline(in, story);
+    std::getline(in, page);
+    std::string rest;
+    if (header != kPlaceHeader) {
+        problem = "its first line is not \"" + std::string(kPlaceHeader) + "\"";
+        return false;
+    }
+    const auto hex = [](const std::string& s) {
+        return s.size() == 16 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    if (story.compare(0, 6, "story ") != 0 || !hex(story.substr(6))) {
+        problem = "its second line is not the story's checksum";
+        return false;
+    }
+    place = TStoryPlace{story.substr(6), 0, false};
+    const std::string number = page.compare(0, 5, "page ") == 0 ? page.substr(5) : "";
+    if (number == "ended") {
+        place.Ended = true;
+    } else if (!number.empty() && number.size() <= 18 && number[0] != '0' &&
+               number.find_first_not_of("0123456789") == std::string::npos) {
+        place.Page = std::stoll(number);
+    } else {
+        problem = "its third line is not a page number";
+        return false;
+    }
+    if (std::getline(in, rest)) {
+        problem = "it has more than three lines";
+        return false;
+    }
+    return true;
+}
+
+std::string PlaceFileFor(const std::string& storyPath) {
+    const std::string folder = StoreFolder(TStoreKind::State);
+    if (folder.empty()) return {};
+    // The same story reached by another path (a link, "..") is the same story.
+    std::string full;
+    if (char* resolved = realpath(storyPath.c_str(), nullptr)) {
+        full = resolved;
+        free(resolved);
+    } else {
+        char here[PATH_MAX];
+        full = (getcwd(here, sizeof here) ? std::string(here) + "/" : std::string()) + storyPath;
+    }
+    return folder + "/" + ChecksumText(full.data(), full.size()) + ".place";
+}

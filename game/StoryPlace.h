@@ -1,0 +1,61 @@
+// Where the player got to in a story, remembered across starts, and the start on that page.
+//
+// A page is counted in reading order: page n is the one the story's n-th turn produces
+// (Script->Advances()), whichever way the reading went (#goto) and whoever turned it (Enter,
+// a won battle, the start). The place remembered is the furthest page reached. A lost battle
+// ends the reading on the page the battle began on, so that is the place, and starting
+// there fights it again. A story read to its end is remembered as read, and starts on its
+// first page again.
+//
+// Starting on page n reads the pages before it as the game would, without showing or
+// sounding them: each battle among them is won at once, the music of the last #midi is
+// started after page n's own commands (unless page n has a #midi of its own), #wave sounds
+// are left out and the character picture is loaded as the story loads it. Page n itself
+// is read as always, so it shows the picture, character and music it has when the story is
+// read from its first page.
+//
+// The place lives in one small file per story in the state folder (Storage.h), named from
+// the story file's full path and holding a checksum of its bytes, so an edited story is
+// known as changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Types.h"
+
+// Whether the game remembers the place (the game does; tests and the replay tool opt in)
+// and whether it starts on the remembered page (--continue). Set before the game starts.
+extern bool RememberPlace;
+extern bool ContinueStory;
+
+// True while the pages before the remembered one are read through: nothing is shown or
+// sounded and the onlookers hear nothing.
+extern bool CatchingUp;
+
+// The start routine's first page: page 1, or with ContinueStory the remembered page, after
+// the pages before it have been read through. Anything that stops the start comes out as
+// an exception, as from Script->Advance.
+void StartStory();
+
+// The page handler calls this after each page it shows: the page is remembered when it is
+// further than the place remembered so far.
+void PageReached();
+
+// The music of the last #midi read through, played after the remembered page's commands:
+// CmdMidi keeps its words while catching up, and forgets them for a page with a #midi of
+// its own.
+void KeepMusicForLater(const TStringDynArray& words);
+void ForgetMusicForLater();
+
+// What the place file of a story holds, and how it is read back; for tests.
+struct TStoryPlace {
+    std::string Checksum;  // of the story file's bytes
+    int64_t Page = 0;      // the furthest page reached, from 1; 0 when Ended
+    bool Ended = false;    // the story was read to its end
+};
+std::string FormatPlace(const TStoryPlace& place);
+// False, with what is wrong, for a file that is not such a place (a torn one included).
+bool ParsePlace(const std::string& text, TStoryPlace& place, std::string& problem);
+// The place file of the story file (a native path); empty when there is no state folder.
+std::string PlaceFileFor(const std::string& storyPath);
