@@ -22,6 +22,11 @@
 //                  error at every Enter, a failed start or the end of the run's time adds a
 //                  last tile, the frame on screen then, that says why. Prints a "tile" event
 //                  for each tile before "exit".
+//   --remember     remembers the place in the story as the game does (in
+//                  $XDG_STATE_HOME/zanbolo, by default ~/.local/state/zanbolo); without it or
+//                  --continue nothing is read or written there
+//   --continue     starts on the remembered page, as zanbolo --continue does, and remembers
+//                  the place; the pages read through before it print nothing
 //
 // Every line has "t" (virtual ms) and "ev":
 //   {"ev":"page","lines":[...]}                   each page shown, in UTF-8
