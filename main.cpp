@@ -17,6 +17,7 @@
 #include "ProgramOptions.h"
 #include "SdlBackend.h"
 #include "StoryPlace.h"
+#include "Volume.h"
 
 // The installed story's folder, relative to the folder the program is installed in.
 #ifndef ZANBOLO_STORY_FROM_PROGRAM
@@ -40,6 +41,7 @@ constexpr const char* kHelp =
     "  --version      show the version and exit\n"
     "\n"
     "Enter turns the page; in a battle Left is rock, Down scissors, Right paper.\n"
+    "M mutes and unmutes, - and + step the volume by 3 dB (remembered).\n"
     "Close the window to quit. Messages go to standard error.\n";
 constexpr TProgramInfo kProgram = {
     "zanbolo", "Usage: zanbolo [--scale N] [--fullscreen] [--continue] [DIR]\n", kHelp};
@@ -174,10 +176,12 @@ int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
     return 0;
 }
 
-// The game remembers where the player got to in each story; --continue starts there.
-void RememberThePlace(const TCommandLine& line) {
+// The game remembers where the player got to in each story (--continue starts there) and
+// the player's volume.
+void RememberForThePlayer(const TCommandLine& line) {
     RememberPlace = true;
     ContinueStory = line.Continue;
+    RememberVolume = true;
 }
 
 }  // namespace
@@ -188,7 +192,7 @@ int main(int argc, char** argv) {
     TCommandLine line;
     if (const int status = ParseCommandLine(argc, argv, line)) return status;
     if (const int status = EnterStoryFolder(line, argv[0])) return status;
-    RememberThePlace(line);
+    RememberForThePlayer(line);
     UseSdlBackends(line.Display);
     const int status = RunGame();
     SetBackends(nullptr, nullptr);

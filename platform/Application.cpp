@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Messages.h"
+#include "Volume.h"
 
 TApplication Application;
 
@@ -18,7 +19,7 @@ TApplication::TApplication() = default;
 
 TApplication::~TApplication() { DestroyForms(); }
 
-void TApplication::Initialize() {}
+void TApplication::Initialize() { StartVolume(); }
 
 bool TApplication::QuitRequested() const {
     return HaveBackends() && SystemBackend().QuitRequested();
@@ -65,6 +66,8 @@ void TApplication::PumpInput() {
     TBackendEvent event;
     while (SystemBackend().PollEvent(event)) {
         if (!FMainForm) continue;
+        // The player's volume keys are the platform's own: no window sees them.
+        if (HandleVolumeKey(event)) continue;
         const bool key = event.Kind == TBackendEvent::TKind::KeyDown ||
                          event.Kind == TBackendEvent::TKind::KeyUp;
         const bool system =

@@ -2,8 +2,9 @@
 
 std::unique_ptr<THeadlessAudio> CreateHeadlessAudio() { return std::make_unique<THeadlessAudio>(); }
 
-void THeadlessAudio::Record(THeadlessAudioEvent::TKind kind, const std::string& file, bool loop) {
-    Events.push_back({kind, file, loop});
+void THeadlessAudio::Record(THeadlessAudioEvent::TKind kind, const std::string& file, bool loop,
+                            float gain) {
+    Events.push_back({kind, file, loop, gain});
     if (OnEvent) OnEvent(Events.back());
 }
 
@@ -30,3 +31,9 @@ void THeadlessAudio::WavePlay(const std::string& nativePath, bool loop) {
 void THeadlessAudio::WaveStop() { Record(THeadlessAudioEvent::TKind::WaveStop); }
 
 void THeadlessAudio::Beep() { Record(THeadlessAudioEvent::TKind::Beep); }
+
+// Only called when the player changes the volume, or starts at a level other than the game's
+// own, so a run at the game's own level records what it always has.
+void THeadlessAudio::SetVolume(float gain) {
+    Record(THeadlessAudioEvent::TKind::Volume, {}, false, gain);
+}

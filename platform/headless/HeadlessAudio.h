@@ -9,15 +9,26 @@
 #include "Headless.h"
 
 struct THeadlessAudioEvent {
-    enum class TKind : uint8_t { MidiLoad, MidiPlay, MidiStop, MidiFree, WavePlay, WaveStop, Beep };
+    enum class TKind : uint8_t {
+        MidiLoad,
+        MidiPlay,
+        MidiStop,
+        MidiFree,
+        WavePlay,
+        WaveStop,
+        Beep,
+        Volume,  // the player's volume changed (SetVolume); never at the game's own level
+    };
     TKind Kind = TKind::Beep;
     // The file as the game named it, mapped to a native path ('/' separators, UTF-8).
     // For MidiPlay, the song loaded last (empty when none is loaded).
     std::string File;
     bool Loop = false;  // MidiPlay and WavePlay
+    float Gain = 1;     // Volume
 
     bool operator==(const THeadlessAudioEvent& other) const {
-        return Kind == other.Kind && File == other.File && Loop == other.Loop;
+        return Kind == other.Kind && File == other.File && Loop == other.Loop &&
+               Gain == other.Gain;
     }
 };
 
@@ -30,6 +41,7 @@ public:
     void WavePlay(const std::string& nativePath, bool loop) override;
     void WaveStop() override;
     void Beep() override;
+    void SetVolume(float gain) override;
 
     // Every call so far, oldest first.
     std::vector<THeadlessAudioEvent> Events;
@@ -37,7 +49,8 @@ public:
     std::function<void(const THeadlessAudioEvent&)> OnEvent;
 
 private:
-    void Record(THeadlessAudioEvent::TKind kind, const std::string& file = {}, bool loop = false);
+    void Record(THeadlessAudioEvent::TKind kind, const std::string& file = {}, bool loop = false,
+                float gain = 1);
 
     std::string FSong;  // the song loaded last
 };

@@ -18,7 +18,8 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Prepares the application; the backends must be set before.
+    // Prepares the application (the player's volume included); the backends must be set
+    // before.
     void Initialize();
 
     // Shown in message box captions. UTF-8.

@@ -9,6 +9,7 @@
 #include "MivoMidi.h"
 #include "MivoTimer.h"
 #include "MivoWave.h"
+#include "Volume.h"
 
 // Destroys the forms and starts a fresh application object (no title, not terminated),
 // empties the message queue and the scheduler's tasks, and lets each single-instance engine
@@ -21,4 +22,6 @@ inline void ResetForTests() {
     MidiCreated = false;
     WaveCreated = false;
     TimerCreated = false;
+    RememberVolume = false;
+    StartVolume();  // the game's own level again
 }

@@ -38,6 +38,8 @@
 //                                                 draw or lose for the player; hit points after
 //   {"ev":"win"}, {"ev":"lose"}                   the battle's end, before its sound
 //   {"ev":"beep"}                                 the message beep
+//   {"ev":"volume","gain":0.5012}                 the player's volume changed (M, -, +), or
+//                                                 a remembered one other than the game's own
 //   {"ev":"error","message":"..."}                every error the game reports
 //   {"ev":"tile","page":3,"line":27,"enemy":"Oskaret","cut":[...],"errors":[...],"end":"..."}
 //                                                 a storyboard tile: page 0 for the closing
