@@ -125,10 +125,14 @@ void TSoundWorker::WaitUntilIdle() {
     FChanged.wait(lock, [this] { return (FCommands.empty() && !FBusy) || FFinished; });
 }
 
-// Opens the device, carries out the commands in their order, and closes everything at the
-// quit command. A worker the game has given up ends as soon as it can, without closing: what
-// it waited for may still be in use.
 void TSoundWorker::Work() {
+    if (!Serve()) FExecutor->LeftBehind();
+}
+
+// Opens the device, carries out the commands in their order, and closes everything at the
+// quit command; true then. A worker the game has given up ends as soon as it can, without
+// closing (what it waited for may still be in use): false.
+bool TSoundWorker::Serve() {
     FExecutor->Start();
     std::unique_lock<std::mutex> lock(FLock);
     FBusy = false;
@@ -143,7 +147,7 @@ void TSoundWorker::Work() {
                 lock.unlock();
                 FExecutor->Idle();
                 lock.lock();
-                if (FAbandoned) return;
+                if (FAbandoned) return false;
             }
         }
         const TSoundCommand command = std::move(FCommands.front());
@@ -155,12 +159,12 @@ void TSoundWorker::Work() {
             lock.lock();
             FFinished = true;
             FChanged.notify_all();
-            return;
+            return true;
         }
         FExecutor->Do(command);
         lock.lock();
         FBusy = false;
-        if (FAbandoned) return;
+        if (FAbandoned) return false;
         FChanged.notify_all();
     }
 }

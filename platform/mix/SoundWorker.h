@@ -45,6 +45,9 @@ public:
     virtual void Idle() = 0;
     // Closes everything, for good.
     virtual void Finish() = 0;
+    // Instead of Finish, on the worker's thread as it ends after the game gave it up: lets go
+    // of what the thread itself holds, and of nothing the audio thread may still use.
+    virtual void LeftBehind() {}
 };
 
 // How long a wait for the audio thread may take before the sound counts as hung:
@@ -97,6 +100,7 @@ public:
 private:
     using TClock = std::chrono::steady_clock;
     void Work();
+    bool Serve();
     bool HungLocked();
     void SetWaiting(bool waiting);
 

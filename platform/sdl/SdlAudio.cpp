@@ -139,6 +139,7 @@ public:
     }
 
     void Finish() override { FDevice.Shutdown(); }
+    void LeftBehind() override { FDevice.LeftBehind(); }
 
     void SetVolume(float gain) { FMix->SetVolume(gain); }
 
@@ -286,6 +287,9 @@ int SdlSoundFontLoads(TAudioBackend& audio) {
     return int(SdlAudioOf(audio).Sound().SoundFontsLoaded().size());
 }
 void HangSdlAudioCallback(TAudioBackend& audio) { SdlAudioOf(audio).Sound().Stall(-1); }
+void StallSdlAudioCallback(TAudioBackend& audio, int milliseconds) {
+    SdlAudioOf(audio).Sound().Stall(milliseconds);
+}
 bool SdlSoundDeviceOpen(TAudioBackend& audio) {
     return SdlAudioOf(audio).Sound().DeviceOpen();
 }

@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -87,18 +86,19 @@ void TSdlAudioDevice::Close() {
 }
 
 TClip TSdlAudioDevice::LoadClip(const std::vector<uint8_t>& file, std::string& why) {
-    std::unique_ptr<Mix_Chunk, TFreeChunk> chunk;
-    // The conversion to the device's format can take long (a low rate made high): it counts
-    // as a wait.
+    std::shared_ptr<std::vector<float>> clip;
+    // The conversion to the device's format can take long (a low rate made high), and freeing
+    // a chunk takes SDL's audio lock: both count as a wait.
     FWorker.Timed([&] {
-        chunk.reset(Mix_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1));
+        const std::unique_ptr<Mix_Chunk, TFreeChunk> chunk(
+            Mix_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1));
+        if (!chunk) {
+            why = Mix_GetError();
+            return;
+        }
+        const float* samples = reinterpret_cast<const float*>(chunk->abuf);
+        clip = std::make_shared<std::vector<float>>(samples, samples + chunk->alen / sizeof(float) / 2 * 2);
     });
-    if (!chunk) {
-        why = Mix_GetError();
-        return nullptr;
-    }
-    auto clip = std::make_shared<std::vector<float>>(chunk->alen / sizeof(float) / 2 * 2);
-    std::memcpy(clip->data(), chunk->abuf, clip->size() * sizeof(float));
     return clip;
 }
 
@@ -114,3 +114,5 @@ void TSdlAudioDevice::Shutdown() {
     // SDL keeps each thread's error text until the thread lets it go.
     SDL_TLSCleanup();
 }
+
+void TSdlAudioDevice::LeftBehind() { SDL_TLSCleanup(); }

@@ -46,6 +46,8 @@ public:
     // Closes the device and shuts SDL's sound down, for good (the device is left to a hung
     // callback when the worker was given up).
     void Shutdown();
+    // What the worker's thread holds of SDL, let go as it ends without Shutdown.
+    void LeftBehind();
 
 private:
     TSoundWorker& FWorker;

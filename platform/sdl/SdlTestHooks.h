@@ -14,8 +14,11 @@ bool SdlSoundPending(TAudioBackend& audio);
 void WaitForSdlSound(TAudioBackend& audio);
 // How many times the backend has loaded a SoundFont.
 int SdlSoundFontLoads(TAudioBackend& audio);
-// From now on the audio callback never returns, as when a synthesiser spins on a bad file.
+// From now on the audio callback never returns, as when a synthesiser spins on a bad file;
+// or the next callback that renders the song takes this long and then returns, as when it
+// reads a very large song.
 void HangSdlAudioCallback(TAudioBackend& audio);
+void StallSdlAudioCallback(TAudioBackend& audio, int milliseconds);
 // Whether the sound device is open (it is closed while nothing sounds).
 bool SdlSoundDeviceOpen(TAudioBackend& audio);
 

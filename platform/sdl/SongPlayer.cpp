@@ -99,9 +99,9 @@ bool TSongPlayer::Rendering() {
 bool TSongPlayer::Sounding() { return FPlayer && (Rendering() || FTailFrames > 0); }
 
 void TSongPlayer::Render(float* stereo, int frames) {
-    if (const int64_t stall = FStallMs) {
+    if (const int64_t stall = FStallMs.exchange(0)) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall);
-        while (FStallMs < 0 || std::chrono::steady_clock::now() < until) {
+        while (stall < 0 || std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

@@ -54,8 +54,8 @@ public:
     void Render(float* stereo, int frames) override;
     bool Sounding() override;
 
-    // For tests: from now on Render takes this long (for ever when negative) before it
-    // renders, as a synthesiser spinning on a bad file does.
+    // For tests: the next Render takes this long before it renders (for ever when negative,
+    // as a synthesiser spinning on a bad file does).
     void Stall(int milliseconds);
 
 private:

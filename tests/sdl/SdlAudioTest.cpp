@@ -531,6 +531,35 @@ TEST(SdlAudioHang, AHungCallbackNeverHoldsTheGameUp) {
         testing::ExitedWithCode(0), "40 ticks, told 1 times:.*the sound stopped answering");
 }
 
+// A callback that comes back only after the game has given the sound up (a very large song
+// read inside it): the worker then ends, and the callbacks that follow still find the mix
+// and the song they render. Under the sanitizers a freed one is an error in the child.
+TEST(SdlAudioHang, ACallbackThatReturnsAfterTheGameGaveUpFindsWhatItRenders) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TTempDir dir;
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", (dir.Path() + "/out.raw").c_str(), 1);
+            setenv("ZANBOLO_SOUND_WAIT_MS", "300", 1);
+            auto audio = CreateSdlAudio();
+            audio->MidiLoad(dir.Write("song.mid", Song(4, 120)));
+            audio->MidiPlay(true);
+            WaitForSdlSound(*audio);
+            StallSdlAudioCallback(*audio, 1500);
+            Wait(100);  // the callback is in its stall
+            audio->WavePlay(dir.Write("tone.wav", Tone(0.1, 440, 0.5)), false);
+            Wait(100);  // and the worker waits for it to start the wave
+            audio.reset();  // given up after 300 ms of that wait, with the device open
+            Wait(2000);     // the callback has come back, the worker has ended, and more
+                            // callbacks have run
+            std::filesystem::remove_all(dir.Path());
+            std::fprintf(stderr, "still here\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "stopped answering.*still here");
+}
+
 }  // namespace
 
 // Waves shaped as real writers write them, through the real mixer: each either sounds or is
