@@ -120,6 +120,7 @@ TTextFileReader::TTextFileReader(const std::string& path, size_t maxBytes)
 
 bool TTextFileReader::Fill() {
     FStart = 0;
+    FNextLf = FNextCr = kUnknown;
     FEnd = FFile.Read(FBuffer.data(), FBuffer.size());
     FTotal += FEnd;
     if (FTotal > FMaxBytes) throw TooLarge(Path(), FMaxBytes);
@@ -131,19 +132,25 @@ bool TTextFileReader::Eof() {
     return FBuffer[FStart] == '\x1A';
 }
 
+size_t TTextFileReader::Next(char c, size_t& cached) const {
+    if (cached == kUnknown || cached < FStart) {
+        const void* found = std::memchr(FBuffer.data() + FStart, c, FEnd - FStart);
+        cached = found ? size_t(static_cast<const char*>(found) - FBuffer.data()) : FEnd;
+    }
+    return cached;
+}
+
 void TTextFileReader::ReadLine(std::string& line) {
     line.clear();
     FLineEnd = TLineEnd::None;
     for (;;) {
         if (FStart == FEnd && !Fill()) return;
-        const char* begin = FBuffer.data() + FStart;
-        const char* end = FBuffer.data() + FEnd;
-        const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
-        line.append(begin, stop);
-        FStart += size_t(stop - begin);
-        if (stop == end) continue;
+        const size_t stop = std::min(Next('\n', FNextLf), Next('\r', FNextCr));
+        line.append(FBuffer.data() + FStart, stop - FStart);
+        FStart = stop;
+        if (stop == FEnd) continue;
         ++FStart;
-        if (*stop == '\n') {
+        if (FBuffer[stop] == '\n') {
             FLineEnd = TLineEnd::Lf;
             return;
         }

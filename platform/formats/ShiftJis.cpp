@@ -12,6 +12,9 @@
 
 size_t SjisFind(const std::string& text, const std::string& pattern, size_t from) {
     if (pattern.empty()) return from <= text.size() ? from : std::string::npos;
+    // Most lines hold no '/' at all where the comment mark is searched: no need to walk them.
+    if (from >= text.size() || !std::memchr(text.data() + from, pattern[0], text.size() - from))
+        return std::string::npos;
     const size_t last = text.size() < pattern.size() ? 0 : text.size() - pattern.size() + 1;
     const char first = pattern[0];
     for (size_t pos = from; pos < last; pos += SjisCharLength(text, pos)) {
@@ -165,30 +168,47 @@ bool Cp932ToUtf8Strict(const std::string& text, std::string& out) {
     return true;
 }
 
-size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint) {
-    if (pos >= text.size()) return 0;
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    size_t length;
-    char32_t code, lowest;
+namespace {
+
+// Utf8CharLength, where the conversion can have it inlined; unrolled, as it runs for every
+// character of a story saved as UTF-8.
+inline size_t ReadUtf8(const char* text, size_t size, size_t pos, char32_t& codePoint) {
+    if (pos >= size) return 0;
+    const size_t left = size - pos;
+    const auto* p = reinterpret_cast<const unsigned char*>(text) + pos;
+    const unsigned lead = p[0];
     if (lead < 0x80) {
-        length = 1, code = lead, lowest = 0;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, lowest = 0x10000;
-    } else {
-        return 0;
+        codePoint = lead;
+        return 1;
     }
-    if (pos + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
+    auto follows = [](unsigned c) { return (c & 0xC0) == 0x80; };
+    if (lead < 0xC2) return 0;
+    if (lead < 0xE0) {
+        if (left < 2 || !follows(p[1])) return 0;
+        codePoint = (lead & 0x1F) << 6 | (p[1] & 0x3F);
+        return 2;
     }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (codePoint) *codePoint = code;
+    if (lead < 0xF0) {
+        if (left < 3 || !follows(p[1]) || !follows(p[2])) return 0;
+        const char32_t code = (lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+        codePoint = code;
+        return 3;
+    }
+    if (lead > 0xF4 || left < 4 || !follows(p[1]) || !follows(p[2]) || !follows(p[3])) return 0;
+    const char32_t code =
+        (lead & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+    if (code < 0x10000 || code > 0x10FFFF) return 0;
+    codePoint = code;
+    return 4;
+}
+
+}  // namespace
+
+size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint) {
+    char32_t code = 0;
+    const size_t length = ReadUtf8(text.data(), text.size(), pos, code);
+    if (length && codePoint) *codePoint = code;
     return length;
 }
 
@@ -238,52 +258,73 @@ const std::vector<uint16_t>& Cp932Codes() {
 }
 
 // UTF-8 -> CP932 in one pass. Each character without a CP932 code, and each byte that is not
-// UTF-8 (each run of them, with joinInvalid), is written as mark and handed to onFlaw.
-template <typename OnFlaw>
+// UTF-8 (each run of them, with joinInvalid), is written as mark (at most 2 bytes) and
+// counted in flawCount; the first maxFlaws of them go to flaws.
 std::string ConvertUtf8(const std::string& text, bool joinInvalid, const std::string& mark,
-                        OnFlaw onFlaw) {
-    const std::vector<uint16_t>& codes = Cp932Codes();
+                        std::vector<TUtf8Flaw>* flaws, size_t maxFlaws, size_t& flawCount) {
+    const uint16_t* const codes = Cp932Codes().data();
+    // Locals throughout: every byte written to the buffer could alias a member or a reference.
+    const char* const data = text.data();
+    const size_t size = text.size();
+    const char mark0 = mark[0], mark1 = mark.size() > 1 ? mark[1] : 0;
+    const bool markPair = mark.size() > 1;
+    size_t count = 0;
     std::string out;
-    out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
+    out.reserve(size);
+    // Written through a small buffer: appending to the string byte by byte would cost more
+    // than the conversion itself.
+    char chunk[4096];
+    size_t used = 0;
+    for (size_t pos = 0; pos < size;) {
+        if (used + 2 > sizeof chunk) {
+            out.append(chunk, used);
+            used = 0;
+        }
+        char32_t codePoint;
+        const size_t length = ReadUtf8(data, size, pos, codePoint);
+        if (length > 0 && codePoint < 0x10000) {
+            const uint16_t code = codes[codePoint];
+            if (code != kNoCode) {
+                if (code >= 0x100) chunk[used++] = char(code >> 8);
+                chunk[used++] = char(code & 0xFF);
+                pos += length;
+                continue;
+            }
+        } else if (length > 0 && codePoint >= 0xE0000 && codePoint <= 0xE007F) {
+            // Above the plane iconv gives CP932 nothing but the invisible tag characters,
+            // which it drops.
+            pos += length;
+            continue;
+        }
         TUtf8Flaw flaw;
         flaw.Offset = pos;
-        flaw.Length = Utf8CharLength(text, pos, &flaw.CodePoint);
-        if (flaw.Length == 0) {
+        flaw.Length = length;
+        flaw.CodePoint = codePoint;
+        if (length == 0) {
             flaw.Invalid = true;
             flaw.CodePoint = 0;
             flaw.Length = 1;
-            while (joinInvalid && pos + flaw.Length < text.size() &&
-                   Utf8CharLength(text, pos + flaw.Length) == 0)
+            while (joinInvalid && ReadUtf8(data, size, pos + flaw.Length, codePoint) == 0 &&
+                   pos + flaw.Length < size)
                 ++flaw.Length;
-        } else if (flaw.CodePoint < 0x10000) {
-            const uint16_t code = codes[flaw.CodePoint];
-            if (code != kNoCode) {
-                if (code >= 0x100) out += char(code >> 8);
-                out += char(code & 0xFF);
-                pos += flaw.Length;
-                continue;
-            }
-        } else if (flaw.CodePoint >= 0xE0000 && flaw.CodePoint <= 0xE007F) {
-            // Above the plane iconv gives CP932 nothing but the invisible tag characters,
-            // which it drops.
-            pos += flaw.Length;
-            continue;
         }
-        out += mark;
-        onFlaw(flaw);
+        chunk[used++] = mark0;
+        if (markPair) chunk[used++] = mark1;
+        if (count++ < maxFlaws) flaws->push_back(flaw);
         pos += flaw.Length;
     }
-    return out;
+    flawCount += count;
+    return out.append(chunk, used);
 }
 
 }  // namespace
 
 std::string Utf8ToCp932(const std::string& text) {
-    return ConvertUtf8(text, false, "?", [](const TUtf8Flaw&) {});
+    size_t flawCount = 0;
+    return ConvertUtf8(text, false, "?", nullptr, 0, flawCount);
 }
 
-std::string Utf8ToCp932Marked(const std::string& text,
-                              const std::function<void(const TUtf8Flaw&)>& onFlaw) {
-    return ConvertUtf8(text, true, kWideQuestionMark, onFlaw);
+std::string Utf8ToCp932Marked(const std::string& text, std::vector<TUtf8Flaw>& flaws,
+                              size_t maxFlaws, size_t& flawCount) {
+    return ConvertUtf8(text, true, kWideQuestionMark, &flaws, maxFlaws, flawCount);
 }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,7 +87,8 @@ inline const std::string kWideSpace = "\x81\x40";
 inline const std::string kWideQuestionMark = "\x81\x48";
 
 // UTF-8 -> CP932 for text an author wrote: each character CP932 has no code for, and each run
-// of bytes that are not UTF-8, becomes one kWideQuestionMark and is handed to onFlaw, in
-// order. The time is linear in the text, however many flaws it holds.
-std::string Utf8ToCp932Marked(const std::string& text,
-                              const std::function<void(const TUtf8Flaw&)>& onFlaw);
+// of bytes that are not UTF-8, becomes one kWideQuestionMark. flawCount is raised by the
+// number of these places, and the first maxFlaws of them are added to flaws, in order. The
+// time is linear in the text, however many flaws it holds.
+std::string Utf8ToCp932Marked(const std::string& text, std::vector<TUtf8Flaw>& flaws,
+                              size_t maxFlaws, size_t& flawCount);

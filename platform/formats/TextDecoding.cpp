@@ -26,9 +26,10 @@ bool TTextLineDecoder::Decode(std::string& line, bool lineEnded) {
     }
     if (!FUtf8) return true;
     const std::string utf8 = std::move(line);
-    line = Utf8ToCp932Marked(utf8, [&](const TUtf8Flaw& flaw) {
-        // Only the kept ones are described: the text costs more than the count.
-        if (FProblems.Count++ >= TTextProblems::Kept) return;
+    std::vector<TUtf8Flaw> flaws;
+    line = Utf8ToCp932Marked(utf8, flaws, TTextProblems::Kept - FProblems.First.size(),
+                             FProblems.Count);
+    for (const TUtf8Flaw& flaw : flaws) {
         if (flaw.Invalid) {
             // Bytes are counted as the file holds them, the mark included.
             const size_t byte = flaw.Offset + 1 + (FLine == 1 ? kByteOrderMark.size() : 0);
@@ -41,7 +42,7 @@ bool TTextLineDecoder::Decode(std::string& line, bool lineEnded) {
                             CharacterName(flaw.CodePoint) +
                             ") has no Shift-JIS (CP932) code and shows as \"？\""});
         }
-    });
+    }
     return true;
 }
 

@@ -90,6 +90,11 @@ public:
 
 private:
     bool Fill();  // refills the buffer; false at the end of the data
+    // The place in the buffer of the next byte c at or after FStart (FEnd when there is
+    // none), kept in cached until it is passed: the search for either line end byte looks at
+    // each byte once, however the two alternate.
+    size_t Next(char c, size_t& cached) const;
+    static constexpr size_t kUnknown = SIZE_MAX;
 
     TInputFile FFile;
     size_t FMaxBytes;
@@ -98,4 +103,5 @@ private:
     size_t FStart = 0;  // the unread bytes are FBuffer[FStart, FEnd)
     size_t FEnd = 0;
     TLineEnd FLineEnd = TLineEnd::None;
+    size_t FNextLf = kUnknown, FNextCr = kUnknown;
 };
