@@ -151,10 +151,13 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks,
 
 namespace {
 
-// The longest wave played: the mixer holds a sound whole, at its own rate (a 100 KB file at
-// 100 samples a second became 176 MB), so the length in time is what costs memory. Half an
-// hour is about 320 MB at 44100 stereo frames a second.
-constexpr uint64_t kMaxWaveSeconds = 30 * 60;
+// What the mixer may hold of one wave. It keeps a sound whole, converted to 32-bit float
+// stereo at 44.1 kHz (8 bytes a frame) whatever the file holds, so the cost is the sound's
+// length, not the file's size: a 1.8 KB file at 1 sample a second lasts half an hour and
+// would take 635 MB. 64 MiB is a little over three minutes.
+constexpr uint64_t kMixFramesPerSecond = 44100;
+constexpr uint64_t kMixBytesPerFrame = 8;
+constexpr uint64_t kMaxMixBytes = 64u << 20;
 
 // Where a wave file keeps its two sizes, and what they come to within the bytes it holds.
 struct TWaveSizes {
@@ -210,10 +213,14 @@ std::string WalkWave(const uint8_t* data, size_t size, TWaveSizes& sizes) {
     // in the file bound how many there are.
     const uint32_t bits = Le16(fmt + 14);
     if (bits > 0) {
-        const uint64_t seconds = uint64_t(sizes.Data) * 8 / (uint64_t(channels) * bits) / rate;
-        if (seconds > kMaxWaveSeconds) {
-            return "it lasts " + std::to_string(seconds / 60) + " minutes, more than the " +
-                   std::to_string(kMaxWaveSeconds / 60) + " a sound may";
+        const uint64_t frames = uint64_t(sizes.Data) * 8 / (uint64_t(channels) * bits);
+        const uint64_t mixBytes = frames * kMixFramesPerSecond / rate * kMixBytesPerFrame;
+        if (mixBytes > kMaxMixBytes) {
+            return "it lasts " + std::to_string(frames / rate) + " s, which the mixer holds in " +
+                   std::to_string(mixBytes >> 20) + " MiB, more than the " +
+                   std::to_string(kMaxMixBytes >> 20) + " MiB (" +
+                   std::to_string(kMaxMixBytes / kMixBytesPerFrame / kMixFramesPerSecond) +
+                   " s) a sound may take";
         }
     }
     return {};

@@ -14,7 +14,7 @@
 
 // A RIFF WAVE file as SDL reads it: a fmt chunk of at least 16 bytes with channels, a sample
 // rate and a block size, before a data chunk that holds at least one whole sample, and no
-// more than half an hour of sound. A RIFF or data size that claims more than the file holds
+// more sound than the mixer may hold: 64 MiB of 32-bit float stereo at 44.1 kHz, 190 s. A RIFF or data size that claims more than the file holds
 // (streamed output, a cut-off file, a size off by 8) stands for the bytes present.
 std::string CheckWaveFile(const uint8_t* data, size_t size);
 

@@ -49,10 +49,15 @@ TEST(SoundFiles, WaveFilesTheMixerCannotPlaySafelyAreRefused) {
         {"data of one byte", Riff(fmt + Chunk("data", "a")), "no whole sample"},
         {"a chunk past the end before the data", Riff(fmt + "LIST" + Le(1000, 4) + "INFO" + data),
          "'LIST' chunk says 1000 bytes"},
-        // The mixer holds a sound whole at its own rate: 100 KB at 10 samples a second
-        // would be 2.8 hours, and 1.7 GB.
+        // The mixer holds a sound whole as float stereo at 44.1 kHz: 100 KB at 10 samples a
+        // second would be 2.8 hours, and 1.7 GB; 1.8 KB at one a second half an hour, 635 MB;
+        // 191 bytes at one a second are a little over the 64 MiB a sound may take.
         {"hours long", Riff(Chunk("fmt ", Fmt(1, 10, 2)) + Chunk("data", std::string(100000, 'a'))),
-         "lasts 83 minutes"},
+         "lasts 5000 s, which the mixer holds in 1682 MiB, more than the 64 MiB (190 s)"},
+        {"1.8 KB at 1 Hz", Riff(Chunk("fmt ", Fmt(1, 1, 1, 1, 8)) + Chunk("data", std::string(1799, '\x80'))),
+         "lasts 1799 s, which the mixer holds in 605 MiB"},
+        {"191 s at 1 Hz", Riff(Chunk("fmt ", Fmt(1, 1, 1, 1, 8)) + Chunk("data", std::string(191, '\x80'))),
+         "lasts 191 s"},
     };
     for (const TCase& c : cases) {
         EXPECT_NE(Check(CheckWaveFile, c.File).find(c.Why), std::string::npos)
@@ -107,6 +112,10 @@ TEST(SoundFiles, WaveFilesWithOtherChunksOddSizesAndTrailingBytesPass) {
               "");
     // Bytes after the RIFF chunk are not part of it.
     EXPECT_EQ(Check(CheckWaveFile, Riff(fmt + Chunk("data", "ab")) + "junk"), "");
+    // As long a sound as the mixer may hold: 190 s at one sample a second.
+    EXPECT_EQ(Check(CheckWaveFile, Riff(Chunk("fmt ", Fmt(1, 1, 1, 1, 8)) +
+                                        Chunk("data", std::string(190, '\x80')))),
+              "");
 }
 
 TEST(SoundFiles, MidiFilesThatCouldHangTheSynthesiserAreRefused) {

@@ -641,7 +641,10 @@ TEST_F(SdlAudio, RealShapedWavesPlayOrAreRefusedWithAReason) {
          "fmt chunk comes after its data chunk"},
         {"empty-data.wav", Riff(Chunk("fmt ", fmt16) + Chunk("data", "")), "no whole sample"},
         {"hours.wav", Riff(Chunk("fmt ", Fmt(1, 1, 2)) + Chunk("data", pcm16)),
-         "minutes, more than the 30"},
+         "more than the 64 MiB (190 s) a sound may take"},
+        // 1.8 KB that would be 635 MB in the mixer, and seconds of converting.
+        {"1-hz.wav", Riff(Chunk("fmt ", Fmt(1, 1, 1, 1, 8)) + Chunk("data", std::string(1799, '\x80'))),
+         "lasts 1799 s, which the mixer holds in 605 MiB"},
     };
     for (const TCase& c : cases) {
         Audio.reset();
