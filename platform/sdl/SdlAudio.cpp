@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -68,11 +69,13 @@ std::vector<uint8_t> BeepWave() {
     return MakeWaveFile(samples, kRate);
 }
 
-// The SoundFonts to try, in order: SDL_mixer's list (SDL_SOUNDFONTS, or the places SDL_mixer
-// looks).
+// The SoundFonts to try, in order: those SDL_SOUNDFONTS names, else SDL_mixer's list (the
+// places it looks). The variable is read here first because Debian's SDL_mixer has a default
+// of its own that it prefers to the variable unless SDL_FORCE_SOUNDFONTS is set too.
 std::vector<std::string> SoundFontList() {
     std::vector<std::string> paths;
-    if (const char* list = Mix_GetSoundFonts()) {
+    const char* named = std::getenv("SDL_SOUNDFONTS");
+    if (const char* list = named && *named ? named : Mix_GetSoundFonts()) {
         const std::string text = list;
         for (size_t at = 0; at <= text.size();) {
             const size_t end = std::min(text.find_first_of(":;", at), text.size());
@@ -283,8 +286,8 @@ std::unique_ptr<TAudioBackend> CreateSdlAudio() { return std::make_unique<TSdlAu
 
 bool SdlSoundPending(TAudioBackend& audio) { return SdlAudioOf(audio).Worker().Pending(); }
 void WaitForSdlSound(TAudioBackend& audio) { SdlAudioOf(audio).Worker().WaitUntilIdle(); }
-int SdlSoundFontLoads(TAudioBackend& audio) {
-    return int(SdlAudioOf(audio).Sound().SoundFontsLoaded().size());
+std::vector<std::string> SdlSoundFontsLoaded(TAudioBackend& audio) {
+    return SdlAudioOf(audio).Sound().SoundFontsLoaded();
 }
 void HangSdlAudioCallback(TAudioBackend& audio) { SdlAudioOf(audio).Sound().Stall(-1); }
 void StallSdlAudioCallback(TAudioBackend& audio, int milliseconds) {

@@ -12,8 +12,8 @@
 // a wait until it has opened the device and carried out all given so far.
 bool SdlSoundPending(TAudioBackend& audio);
 void WaitForSdlSound(TAudioBackend& audio);
-// How many times the backend has loaded a SoundFont.
-int SdlSoundFontLoads(TAudioBackend& audio);
+// The SoundFonts the backend has loaded, by the paths it loaded them from.
+std::vector<std::string> SdlSoundFontsLoaded(TAudioBackend& audio);
 // From now on the audio callback never returns, as when a synthesiser spins on a bad file;
 // or the next callback that renders the song takes this long and then returns, as when it
 // reads a very large song.

@@ -222,13 +222,33 @@ TEST_F(SdlAudio, ASongChangeKeepsTheSoundFontAndSounds) {
     Audio->MidiPlay(true);
     WaitForSdlSound(*Audio);
     WaitForRecording(1.5);
-    EXPECT_EQ(SdlSoundFontLoads(*Audio), 1);
+    EXPECT_EQ(SdlSoundFontsLoaded(*Audio).size(), 1u);
     const TRecording out = Finish();
     const double start = out.Onset();
     ASSERT_GE(start, 0) << "no sound at all";
     EXPECT_GT(out.Rms(start, start + 0.4), 500);
     EXPECT_LT(out.Rms(start + 0.6, start + 0.9), 10);
     EXPECT_GT(out.Rms(start + 1.1, start + 1.5), 500);
+}
+
+// SDL_SOUNDFONTS names the SoundFonts to try, in its order, before any the system prefers:
+// here one that is missing, then another name for the test packages' SoundFont.
+TEST_F(SdlAudio, SdlSoundFontsChoosesTheSoundFont) {
+    const std::string font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (access(font.c_str(), R_OK) != 0) GTEST_SKIP() << font << " is not installed";
+    const std::string other = Dir.Path() + "/other.sf2";
+    ASSERT_EQ(symlink(font.c_str(), other.c_str()), 0);
+    Audio.reset();
+    setenv("SDL_SOUNDFONTS", (Dir.Path() + "/missing.sf2:" + other).c_str(), 1);
+    Open();
+    Audio->MidiLoad(Write("song.mid", Song(4, 120)));
+    Audio->MidiPlay(false);
+    WaitForSdlSound(*Audio);
+    WaitForRecording(0.3);
+    EXPECT_EQ(SdlSoundFontsLoaded(*Audio), std::vector<std::string>{other});
+    const TRecording out = Finish();
+    unsetenv("SDL_SOUNDFONTS");
+    EXPECT_GT(out.Rms(out.Onset(), out.Onset() + 0.3), 500);
 }
 
 // SDL_mixer's own MIDI player, which the game used before, gave this song an RMS of 1495
