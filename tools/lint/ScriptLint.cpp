@@ -1,8 +1,10 @@
+// The story checker: loading a script as the game does and checking what each line names
+// (files, opponents, the width of its text, its bytes), and the checker's command line. The
+// checks that follow the runner from line to line are in ScriptFlow.cpp.
 #include "ScriptLint.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <ostream>
 
 #include "Exceptions.h"
@@ -10,23 +12,10 @@
 #include "MivoScript.h"
 #include "MyCrypt.h"
 #include "ProgramOptions.h"
+#include "ScriptChecker.h"
 #include "ShiftJis.h"
 
 namespace {
-
-const std::string kWideAt = "\x81\x97";  // the full-width at sign, which is no label mark
-
-// How the runner sees a stored line.
-enum TKind : uint8_t { kEmpty, kLabel, kEnd, kGoto, kCommand, kText };
-
-struct TLine {
-    TKind Kind = kEmpty;
-    TStringDynArray Words;
-    const TLintRules::TCommand* Command = nullptr;
-};
-
-// Where the runner goes after a line that stops it: the end, or an error.
-constexpr int32_t kStop = -1;
 
 // The line as it is drawn, without the blanks at its end, which take no room on screen.
 std::string WithoutTrailingBlanks(const std::string& line) {
@@ -63,428 +52,253 @@ bool LooksLikeUtf8(const std::string& text) {
     return beyondAscii && IsUtf8(text);
 }
 
-class TChecker {
-public:
-    TChecker(const std::string& fileName, bool scrambled, const TLintRules& rules)
-        : FFileName(fileName), FScrambled(scrambled), FRules(rules) {}
+}  // namespace
 
-    std::vector<TLintMessage> Run(std::vector<bool>* reached) {
-        if (Load()) {
-            for (int32_t i = 0; i < FFileLines; ++i) Classify(i);
-            CheckBytes();
-            FollowLines();
-            CheckLabels();
-            for (int32_t i = 0; i + 1 < FFileLines; ++i) CheckLine(i);
-            CheckLastLine();
-            CheckLoops();
-            CheckReach();
-        }
-        if (reached) *reached = FReached;
-        std::stable_sort(
-            FMessages.begin(), FMessages.end(),
-            [](const TLintMessage& a, const TLintMessage& b) { return a.Line < b.Line; });
-        return std::move(FMessages);
+namespace lint {
+
+std::vector<TLintMessage> TScriptChecker::Run(std::vector<bool>* reached) {
+    if (Load()) {
+        for (int32_t i = 0; i < FFileLines; ++i) Classify(i);
+        CheckBytes();
+        FollowLines();
+        CheckLabels();
+        for (int32_t i = 0; i + 1 < FFileLines; ++i) CheckLine(i);
+        CheckLastLine();
+        CheckLoops();
+        CheckReach();
     }
+    if (reached) *reached = FReached;
+    std::stable_sort(FMessages.begin(), FMessages.end(),
+                     [](const TLintMessage& a, const TLintMessage& b) { return a.Line < b.Line; });
+    return std::move(FMessages);
+}
 
-private:
-    // Reads the file's lines as they are, then loads it as the game does. False when there
-    // is nothing more to check.
-    bool Load() {
-        const std::string path = NativePath(FFileName);
-        const std::filesystem::path native(path), given(FFileName);
-        FDataFolder = native.has_parent_path() ? native.parent_path().string() : ".";
-        FShownFolder = given.has_parent_path() ? given.parent_path().string() + "/" : "";
-        try {
-            TTextFileReader file(path, TScriptUnit::MaxFileBytes);
-            TTextLineDecoder decoder;
-            std::string line;
-            size_t count = 0;  // past the limit the lines are only counted
-            int32_t firstLoneCr = 0;
-            for (; !file.Eof(); ++count) {
-                file.ReadLine(line);
-                if (!firstLoneCr && file.LineEnd() == TTextFileReader::TLineEnd::Cr)
-                    firstLoneCr = static_cast<int32_t>(count + 1);
-                if (count >= TScriptUnit::Capacity) continue;
-                if (FScrambled) line = Descramble(line);
-                if (!decoder.Decode(line, file.LineEnded())) break;
-                FRawLines.push_back(line);
-            }
-            if (firstLoneCr) {
-                Report(firstLoneCr, false,
-                       "the line ends with a CR alone (the line end of old Mac editors), and so "
-                       "may later ones: the game reads it as a line end, other programs may not; "
-                       "a story's usual line end is CR LF");
-            }
-            const TTextProblems& problems = decoder.Problems();
-            for (const TTextProblem& problem : problems.First)
-                Report(problem.Line, true, problem.Text);
-            if (problems.Count > problems.First.size()) {
-                // After the last one named, so that it follows it in the sorted messages.
-                Report(problems.First.back().Line, true,
-                       "and " + std::to_string(problems.Count - problems.First.size()) +
-                           " more places further on that show as \"？\"");
-            }
-            if (count >= TScriptUnit::Capacity) {
-                Report(TScriptUnit::Capacity, true,
-                       "the script has " + std::to_string(count) +
-                           " lines, more than the 9999 a script may hold");
-                return false;
-            }
-        } catch (const EFOpenError& missing) {
-            Report(0, true, missing.Reason());
-            return false;
-        } catch (const Exception& error) {
-            Report(0, true, error.what());
+// Reads the file's lines as they are, then loads it as the game does. False when there
+// is nothing more to check.
+bool TScriptChecker::Load() {
+    const std::string path = NativePath(FFileName);
+    const std::filesystem::path native(path), given(FFileName);
+    FDataFolder = native.has_parent_path() ? native.parent_path().string() : ".";
+    FShownFolder = given.has_parent_path() ? given.parent_path().string() + "/" : "";
+    try {
+        TTextFileReader file(path, TScriptUnit::MaxFileBytes);
+        TTextLineDecoder decoder;
+        std::string line;
+        size_t count = 0;  // past the limit the lines are only counted
+        int32_t firstLoneCr = 0;
+        for (; !file.Eof(); ++count) {
+            file.ReadLine(line);
+            if (!firstLoneCr && file.LineEnd() == TTextFileReader::TLineEnd::Cr)
+                firstLoneCr = static_cast<int32_t>(count + 1);
+            if (count >= TScriptUnit::Capacity) continue;
+            if (FScrambled) line = Descramble(line);
+            if (!decoder.Decode(line, file.LineEnded())) break;
+            FRawLines.push_back(line);
+        }
+        if (firstLoneCr) {
+            Report(firstLoneCr, false,
+                   "the line ends with a CR alone (the line end of old Mac editors), and so "
+                   "may later ones: the game reads it as a line end, other programs may not; "
+                   "a story's usual line end is CR LF");
+        }
+        const TTextProblems& problems = decoder.Problems();
+        for (const TTextProblem& problem : problems.First) Report(problem.Line, true, problem.Text);
+        if (problems.Count > problems.First.size()) {
+            // After the last one named, so that it follows it in the sorted messages.
+            Report(problems.First.back().Line, true,
+                   "and " + std::to_string(problems.Count - problems.First.size()) +
+                       " more places further on that show as \"？\"");
+        }
+        if (count >= TScriptUnit::Capacity) {
+            Report(TScriptUnit::Capacity, true,
+                   "the script has " + std::to_string(count) +
+                       " lines, more than the 9999 a script may hold");
             return false;
         }
-        FFileLines = static_cast<int32_t>(FRawLines.size());
-        try {
-            TMivoScript script(FFileName, FScrambled);
-            if (script.Units().empty()) {
-                Report(0, true, "file not found");
-                return false;
-            }
-            FUnit = script.Units().back();
-            if (FStored.size() != FRawLines.size() + 1) {
-                Report(0, true, "the file changed while it was being read");
-                return false;
-            }
-        } catch (const Exception& error) {
-            Report(0, true, error.what());
+    } catch (const EFOpenError& missing) {
+        Report(0, true, missing.Reason());
+        return false;
+    } catch (const Exception& error) {
+        Report(0, true, error.what());
+        return false;
+    }
+    FFileLines = static_cast<int32_t>(FRawLines.size());
+    try {
+        TMivoScript script(FFileName, FScrambled);
+        if (script.Units().empty()) {
+            Report(0, true, "file not found");
             return false;
         }
-        FLines.resize(FFileLines);
-        FNext.assign(FFileLines, kStop);
-        return true;
+        FUnit = script.Units().back();
+        if (FStored.size() != FRawLines.size() + 1) {
+            Report(0, true, "the file changed while it was being read");
+            return false;
+        }
+    } catch (const Exception& error) {
+        Report(0, true, error.what());
+        return false;
     }
+    FLines.resize(FFileLines);
+    FNext.assign(FFileLines, kStop);
+    return true;
+}
 
-    void Classify(int32_t i) {
-        TLine& line = FLines[i];
-        const std::string& text = FStored[i];
-        if (text.empty()) return;
-        if (TMivoScript::IsLabel(text, 1)) {
-            line.Kind = kLabel;
-            return;
-        }
-        line.Words = TMivoScript::SplitWords(text);
-        const std::string& word = line.Words[0];
-        if (SameCommandWord(word, "#end")) {
-            line.Kind = kEnd;
-        } else if (SameCommandWord(word, "#goto")) {
-            line.Kind = kGoto;
-        } else {
-            for (const TLintRules::TCommand& command : FRules.Commands) {
-                if (SameCommandWord(word, command.Name)) {
-                    line.Kind = kCommand;
-                    line.Command = &command;
-                    return;
-                }
-            }
-            line.Kind = kText;
-        }
+void TScriptChecker::Classify(int32_t i) {
+    TLine& line = FLines[i];
+    const std::string& text = FStored[i];
+    if (text.empty()) return;
+    if (TMivoScript::IsLabel(text, 1)) {
+        line.Kind = kLabel;
+        return;
     }
-
-    void CheckBytes() {
-        for (int32_t i = 0; i < FFileLines; ++i) {
-            const size_t bad = FindInvalidCp932(FRawLines[i]);
-            if (bad == std::string::npos) continue;
-            Report(i + 1, true,
-                   "bytes that are not valid Shift-JIS (CP932), from byte " +
-                       std::to_string(bad + 1) +
-                       (LooksLikeUtf8(FRawLines[i])
-                            ? " (the line reads as UTF-8: save the script as UTF-8 with a "
-                              "byte-order mark, or as Shift-JIS)"
-                            : ""));
-        }
-    }
-
-    // The line the runner reads after line i, as the runner would go: every line but #end and
-    // #goto leads to the next one. Lines from the file's last line on end the script.
-    void FollowLines() {
-        for (int32_t i = 0; i + 1 < FFileLines; ++i) {
-            const TLine& line = FLines[i];
-            if (line.Kind == kEnd) continue;
-            FNext[i] = i + 1;
-            if (line.Kind != kGoto) continue;
-            if (line.Words.size() < 2) {
-                FNext[i] = kStop;
-            } else if (TMivoScript::IsLabel(line.Words[1], 1)) {
-                const int32_t target = FindLabel(line.Words[1], i);
-                if (target != kStop) FNext[i] = target;
-            }
-        }
-    }
-
-    // The stored line a #goto on line i jumps to, or kStop: the runner's own search, from
-    // where the runner stands then, the line after the #goto.
-    int32_t FindLabel(const std::string& label, int32_t i) const {
-        const int32_t target = FUnit.FindLabel(label, i + 1);
-        return target < 0 ? kStop : target;
-    }
-
-    void CheckLabels() {
-        std::map<std::string, int32_t> first;
-        for (int32_t i = 0; i < FFileLines; ++i) {
-            if (FLines[i].Kind != kLabel) continue;
-            const auto found = first.emplace(FStored[i], i);
-            if (found.second) continue;
-            Report(i + 1, false,
-                   "duplicate label " + Cp932ToUtf8(FStored[i]) + " (also on line " +
-                       std::to_string(found.first->second + 1) +
-                       "): a #goto takes the first copy its search meets, down from two "
-                       "lines below it, then from the top");
-        }
-    }
-
-    void CheckLine(int32_t i) {
-        const TLine& line = FLines[i];
-        switch (line.Kind) {
-            case kGoto:
-                CheckGoto(i);
-                break;
-            case kCommand:
-                if (line.Command->Argument == TLintRules::argFile && line.Words.size() > 1) {
-                    CheckFile(i, Cp932ToUtf8(line.Words[0] + " " + line.Words[1]),
-                              line.Words[1] + line.Command->Suffix);
-                } else if (line.Command->Argument == TLintRules::argOpponent) {
-                    CheckBattle(i);
-                }
-                break;
-            case kText:
-                CheckText(i);
-                break;
-            default:
-                break;
-        }
-    }
-
-    void CheckGoto(int32_t i) {
-        const TStringDynArray& words = FLines[i].Words;
-        if (words.size() < 2) {
-            Report(i + 1, true, "#goto needs a label, as in \"#goto @name\"");
-            return;
-        }
-        const std::string& label = words[1];
-        const std::string shown = Cp932ToUtf8(label);
-        if (!TMivoScript::IsLabel(label, 1)) {
-            Report(i + 1, true,
-                   "#goto " + shown + ": a label begins with \"@\"" +
-                       (label.compare(0, 2, kWideAt) == 0 ? " (half-width, not \"＠\")" : ""));
-            return;
-        }
-        if (FindLabel(label, i) != kStop) return;
-        if (FStored[i + 1] == label) {
-            Report(i + 1, false,
-                   "#goto " + shown +
-                       " does nothing: its only label is the very next line, "
-                       "which the search for the label passes over");
-            return;
-        }
-        std::string hint;
-        for (int32_t k = 0; k < FFileLines; ++k) {
-            if (FLines[k].Kind == kLabel && SameCommandWord(FStored[k], label)) {
-                hint = " (labels differ by letter case: " + Cp932ToUtf8(FStored[k]) +
-                       " is on line " + std::to_string(k + 1) + ")";
-                break;
-            }
-        }
-        Report(i + 1, true, "#goto " + shown + ": there is no label " + shown + hint);
-    }
-
-    void CheckBattle(int32_t i) {
-        const TStringDynArray& words = FLines[i].Words;
-        const std::string command = Cp932ToUtf8(words[0]);
-        std::string names;
-        for (size_t k = 0; k < FRules.Opponents.size(); ++k) {
-            names += (k == 0                             ? ""
-                      : k + 1 == FRules.Opponents.size() ? " or "
-                                                         : ", ") +
-                     Cp932ToUtf8(FRules.Opponents[k].Name);
-        }
-        if (words.size() < 2) {
-            Report(i + 1, true, command + " needs an opponent's name: " + names);
-            return;
-        }
-        if (!FBattleFilesChecked) {
-            FBattleFilesChecked = true;
-            std::string missing;
-            for (const std::string& file : FRules.BattleFiles) {
-                if (!DataFileExists(Slashed(file)))
-                    missing += (missing.empty() ? "" : ", ") + Shown(file);
-            }
-            if (!missing.empty())
-                Report(i + 1, false,
-                       command + ": missing the sounds every battle plays: " + missing);
-        }
-        const std::string& name = words[1];
-        const auto opponent =
-            std::find_if(FRules.Opponents.begin(), FRules.Opponents.end(),
-                         [&](const TLintRules::TOpponent& o) { return o.Name == name; });
-        const std::string shown = command + " " + Cp932ToUtf8(name);
-        if (opponent == FRules.Opponents.end()) {
-            Report(i + 1, false,
-                   shown + ": no opponent has that name (" + names +
-                       "; letter case counts), so the player wins the battle at the first "
-                       "hand shown");
-            return;
-        }
-        for (const std::string& suffix : FRules.OpponentPictureSuffixes) {
-            CheckFile(i, shown, opponent->ImageName + suffix);
-        }
-    }
-
-    void CheckText(int32_t i) {
-        const TLine& line = FLines[i];
-        if (line.Words[0].compare(0, 1, "#") == 0) {
-            Report(i + 1, false,
-                   Cp932ToUtf8(line.Words[0]) + " is not a command: the line is shown as text");
-        } else if (line.Words[0].compare(0, 2, kWideAt) == 0) {
-            Report(i + 1, false,
-                   Cp932ToUtf8(line.Words[0]) +
-                       " is not a label: the line is shown as text (a label begins with a "
-                       "half-width \"@\")");
-        }
-        if (FCannotMeasure) return;
-        int width = 0;
-        try {
-            width = ShownTextWidth(FRules, FStored[i]);
-        } catch (const std::exception& error) {
-            FCannotMeasure = true;
-            Report(0, true, std::string("cannot measure the text: ") + error.what());
-            return;
-        }
-        if (width > FRules.TextWindowWidth) {
-            Report(i + 1, false,
-                   "the text is " + std::to_string(width) +
-                       " pixels wide, but the text window "
-                       "shows " +
-                       std::to_string(FRules.TextWindowWidth) + ": the rest is cut off");
-        }
-    }
-
-    // A file that a command on line i names (a data name, CP932): it must stay inside the
-    // data folder and exist there.
-    void CheckFile(int32_t i, const std::string& what, const std::string& name) {
-        const std::string slashed = Slashed(name);
-        if (LeadsOut(slashed)) {
-            Report(i + 1, false, what + ": the name leads out of the data folder");
-        } else if (!DataFileExists(slashed)) {
-            Report(i + 1, false, what + ": there is no file " + Shown(name));
-        }
-    }
-
-    // Whether the data folder holds the file, found as the game finds it: under its UTF-8
-    // name, or else under its raw bytes.
-    bool DataFileExists(const std::string& slashed) const {
-        std::string utf8;
-        if (Cp932ToUtf8Strict(slashed, utf8) && FileExists(FDataFolder + "/" + utf8)) return true;
-        return FileExists(FDataFolder + "/" + slashed);
-    }
-
-    // A data name as the user sees it: beside the script as named on the command line.
-    std::string Shown(const std::string& name) const {
-        return FShownFolder + Cp932ToUtf8(Slashed(name));
-    }
-
-    void CheckLastLine() {
-        if (FFileLines == 0) return;
-        const int32_t last = FFileLines - 1;
-        const TLine& line = FLines[last];
-        if (line.Kind == kText) {
-            Report(last + 1, false,
-                   "text on the last line is never shown: the last line only closes the "
-                   "script (end the file with an empty or comment line)");
-        } else if (line.Kind == kGoto || line.Kind == kCommand) {
-            Report(last + 1, false,
-                   Cp932ToUtf8(line.Words[0]) +
-                       " on the last line never runs: the last line only closes the script");
-        }
-    }
-
-    // Every line leads to at most one next line, so the lines form chains that end or run
-    // into a loop. A loop without a text line makes the runner read forever.
-    void CheckLoops() {
-        std::vector<uint8_t> state(FNext.size(), 0);  // 0 new, 1 on the current chain, 2 done
-        for (int32_t start = 0; start < static_cast<int32_t>(FNext.size()); ++start) {
-            std::vector<int32_t> chain;
-            int32_t i = start;
-            while (Interpreted(i) && state[i] == 0) {
-                state[i] = 1;
-                chain.push_back(i);
-                i = FNext[i];
-            }
-            if (Interpreted(i) && state[i] == 1) {
-                const auto loop = std::find(chain.begin(), chain.end(), i);
-                ReportLoop(std::vector<int32_t>(loop, chain.end()));
-            }
-            for (int32_t k : chain) state[k] = 2;
-        }
-    }
-
-    void ReportLoop(std::vector<int32_t> loop) {
-        std::sort(loop.begin(), loop.end());
-        if (std::any_of(loop.begin(), loop.end(),
-                        [&](int32_t k) { return FLines[k].Kind == kText; }))
-            return;
-        // Reported at the first #goto that jumps back: a loop needs one.
-        for (int32_t k : loop) {
-            if (FNext[k] <= k) {
-                Report(k + 1, true,
-                       "#goto " + Cp932ToUtf8(FLines[k].Words[1]) +
-                           " loops forever: the lines it leads to come back here without any "
-                           "text or #end, and the game stops with an error");
+    line.Words = TMivoScript::SplitWords(text);
+    const std::string& word = line.Words[0];
+    if (SameCommandWord(word, "#end")) {
+        line.Kind = kEnd;
+    } else if (SameCommandWord(word, "#goto")) {
+        line.Kind = kGoto;
+    } else {
+        for (const TLintRules::TCommand& command : FRules.Commands) {
+            if (SameCommandWord(word, command.Name)) {
+                line.Kind = kCommand;
+                line.Command = &command;
                 return;
             }
         }
+        line.Kind = kText;
     }
+}
 
-    // Follows the runner from the first line and warns at every stretch it never reads.
-    void CheckReach() {
-        std::vector<bool>& reached = FReached;
-        reached.assign(FNext.size(), false);
-        for (int32_t i = 0; Interpreted(i) && !reached[i]; i = FNext[i]) reached[i] = true;
-        for (int32_t i = 1; i + 1 < FFileLines; ++i) {
-            if (reached[i] || !reached[i - 1]) continue;
-            int32_t first = i;
-            while (first + 1 < FFileLines && !reached[first] && FLines[first].Kind == kEmpty)
-                ++first;
-            if (first + 1 >= FFileLines || reached[first]) continue;
-            const TLine& before = FLines[i - 1];
-            const std::string where = " on line " + std::to_string(i);
-            std::string why = before.Kind == kEnd     ? "the script ends at the #end" + where
-                              : FNext[i - 1] == kStop ? "the #goto" + where + " stops the script"
-                                                      : "the #goto" + where + " jumps away";
-            Report(first + 1, false,
-                   "this line is never reached: " + why + ", and no #goto that runs leads here");
+void TScriptChecker::CheckBytes() {
+    for (int32_t i = 0; i < FFileLines; ++i) {
+        const size_t bad = FindInvalidCp932(FRawLines[i]);
+        if (bad == std::string::npos) continue;
+        Report(i + 1, true,
+               "bytes that are not valid Shift-JIS (CP932), from byte " + std::to_string(bad + 1) +
+                   (LooksLikeUtf8(FRawLines[i])
+                        ? " (the line reads as UTF-8: save the script as UTF-8 with a "
+                          "byte-order mark, or as Shift-JIS)"
+                        : ""));
+    }
+}
+
+void TScriptChecker::CheckLine(int32_t i) {
+    const TLine& line = FLines[i];
+    switch (line.Kind) {
+        case kGoto:
+            CheckGoto(i);
+            break;
+        case kCommand:
+            if (line.Command->Argument == TLintRules::argFile && line.Words.size() > 1) {
+                CheckFile(i, Cp932ToUtf8(line.Words[0] + " " + line.Words[1]),
+                          line.Words[1] + line.Command->Suffix);
+            } else if (line.Command->Argument == TLintRules::argOpponent) {
+                CheckBattle(i);
+            }
+            break;
+        case kText:
+            CheckText(i);
+            break;
+        default:
+            break;
+    }
+}
+
+void TScriptChecker::CheckBattle(int32_t i) {
+    const TStringDynArray& words = FLines[i].Words;
+    const std::string command = Cp932ToUtf8(words[0]);
+    std::string names;
+    for (size_t k = 0; k < FRules.Opponents.size(); ++k) {
+        names += (k == 0                             ? ""
+                  : k + 1 == FRules.Opponents.size() ? " or "
+                                                     : ", ") +
+                 Cp932ToUtf8(FRules.Opponents[k].Name);
+    }
+    if (words.size() < 2) {
+        Report(i + 1, true, command + " needs an opponent's name: " + names);
+        return;
+    }
+    if (!FBattleFilesChecked) {
+        FBattleFilesChecked = true;
+        std::string missing;
+        for (const std::string& file : FRules.BattleFiles) {
+            if (!DataFileExists(Slashed(file)))
+                missing += (missing.empty() ? "" : ", ") + Shown(file);
         }
+        if (!missing.empty())
+            Report(i + 1, false, command + ": missing the sounds every battle plays: " + missing);
     }
-
-    // Whether i is a line the runner interprets (not the last line, not past it).
-    bool Interpreted(int32_t i) const { return i >= 0 && i + 1 < FFileLines; }
-
-    void Report(int32_t line, bool error, const std::string& text) {
-        FMessages.push_back(TLintMessage{line, error, text});
+    const std::string& name = words[1];
+    const auto opponent =
+        std::find_if(FRules.Opponents.begin(), FRules.Opponents.end(),
+                     [&](const TLintRules::TOpponent& o) { return o.Name == name; });
+    const std::string shown = command + " " + Cp932ToUtf8(name);
+    if (opponent == FRules.Opponents.end()) {
+        Report(i + 1, false,
+               shown + ": no opponent has that name (" + names +
+                   "; letter case counts), so the player wins the battle at the first "
+                   "hand shown");
+        return;
     }
+    for (const std::string& suffix : FRules.OpponentPictureSuffixes) {
+        CheckFile(i, shown, opponent->ImageName + suffix);
+    }
+}
 
-    std::string FFileName;
-    bool FScrambled;
-    const TLintRules& FRules;
-    bool FCannotMeasure = false;
-    bool FBattleFilesChecked = false;
-    std::string FDataFolder;             // native
-    std::string FShownFolder;            // as given, with a '/' at its end, or empty
-    std::vector<std::string> FRawLines;  // the file's lines before the comment cut
-    int32_t FFileLines = 0;
-    std::vector<TLine> FLines;   // one for each file line
-    std::vector<int32_t> FNext;  // the line read after each line, or kStop
-    std::vector<bool> FReached;  // the lines the runner interprets
-    // The file as the game loads it, and its stored lines (the closing copy included).
-    TScriptUnit FUnit;
-    const std::vector<std::string>& FStored = FUnit.Lines;
-    std::vector<TLintMessage> FMessages;
-};
+void TScriptChecker::CheckText(int32_t i) {
+    const TLine& line = FLines[i];
+    if (line.Words[0].compare(0, 1, "#") == 0) {
+        Report(i + 1, false,
+               Cp932ToUtf8(line.Words[0]) + " is not a command: the line is shown as text");
+    } else if (line.Words[0].compare(0, 2, kWideAt) == 0) {
+        Report(i + 1, false,
+               Cp932ToUtf8(line.Words[0]) +
+                   " is not a label: the line is shown as text (a label begins with a "
+                   "half-width \"@\")");
+    }
+    if (FCannotMeasure) return;
+    int width = 0;
+    try {
+        width = ShownTextWidth(FRules, FStored[i]);
+    } catch (const std::exception& error) {
+        FCannotMeasure = true;
+        Report(0, true, std::string("cannot measure the text: ") + error.what());
+        return;
+    }
+    if (width > FRules.TextWindowWidth) {
+        Report(i + 1, false,
+               "the text is " + std::to_string(width) +
+                   " pixels wide, but the text window "
+                   "shows " +
+                   std::to_string(FRules.TextWindowWidth) + ": the rest is cut off");
+    }
+}
 
-}  // namespace
+// A file that a command on line i names (a data name, CP932): it must stay inside the
+// data folder and exist there.
+void TScriptChecker::CheckFile(int32_t i, const std::string& what, const std::string& name) {
+    const std::string slashed = Slashed(name);
+    if (LeadsOut(slashed)) {
+        Report(i + 1, false, what + ": the name leads out of the data folder");
+    } else if (!DataFileExists(slashed)) {
+        Report(i + 1, false, what + ": there is no file " + Shown(name));
+    }
+}
+
+// Whether the data folder holds the file, found as the game finds it: under its UTF-8
+// name, or else under its raw bytes.
+bool TScriptChecker::DataFileExists(const std::string& slashed) const {
+    std::string utf8;
+    if (Cp932ToUtf8Strict(slashed, utf8) && FileExists(FDataFolder + "/" + utf8)) return true;
+    return FileExists(FDataFolder + "/" + slashed);
+}
+
+// A data name as the user sees it: beside the script as named on the command line.
+std::string TScriptChecker::Shown(const std::string& name) const {
+    return FShownFolder + Cp932ToUtf8(Slashed(name));
+}
+
+}  // namespace lint
 
 int ShownTextWidth(const TLintRules& rules, const std::string& line) {
     TCanvas canvas;
@@ -494,7 +308,7 @@ int ShownTextWidth(const TLintRules& rules, const std::string& line) {
 
 std::vector<TLintMessage> LintScript(const std::string& fileName, bool scrambled,
                                      const TLintRules& rules, std::vector<bool>* reached) {
-    return TChecker(fileName, scrambled, rules).Run(reached);
+    return lint::TScriptChecker(fileName, scrambled, rules).Run(reached);
 }
 
 std::string FormatLintMessage(const std::string& fileName, const TLintMessage& message,
