@@ -123,7 +123,11 @@ void TMivoScript::SetTextHandler(TTextProc handler) { FOnText = handler; }
 void TMivoScript::SetPageBreakHandler(TScriptProc handler) { FOnPageBreak = handler; }
 
 void TMivoScript::AddCommand(const std::string& name, TWordsProc handler) {
-    FCommands.push_back(TCommandIndex{name, handler});
+    TCommandIndex command;
+    command.Name = name;
+    command.Kind = 1;
+    command.WordsProc = handler;
+    FCommands.push_back(command);
 }
 
 void TMivoScript::Advance() {
@@ -216,9 +220,9 @@ std::string TMivoScript::Step() {
             return SameCommandWord(words[0], c.Name);
         });
         if (command != FCommands.end()) {
-            // Taken first: a handler may register further commands.
-            const TWordsProc run = command->WordsProc;
-            if (run) run(words);
+            // Copied first: a handler may register further commands.
+            const TCommandIndex run = *command;
+            if (run.Kind == 1 && run.WordsProc) run.WordsProc(words);
             continue;
         }
         if (FLineCount++ == 0) FPageTextStart = FUnits.back().Position - 1;

@@ -53,10 +53,14 @@ struct TScriptUnit {
     int32_t FindLabel(const std::string& label, int32_t position) const;
 };
 
-// One registered command.
+// One registered command. AddCommand registers every command with Kind 1 and its WordsProc,
+// which gets the line's word list; a command without words (Proc) is never registered, so the
+// runner has no call for it.
 struct TCommandIndex {
-    std::string Name;                // the command word as registered, such as "#midi"
-    TWordsProc WordsProc = nullptr;  // gets the line's word list
+    std::string Name;  // the command word as registered, such as "#midi"
+    uint8_t Kind = 0;
+    TScriptProc Proc = nullptr;
+    TWordsProc WordsProc = nullptr;
 };
 
 class TMivoScript {
