@@ -187,6 +187,10 @@ bool ParsePlace(const std::string& text, TStoryPlace& place, std::string& proble
     } else if (!number.empty() && number.size() <= 18 && number[0] != '0' &&
                number.find_first_not_of("0123456789") == std::string::npos) {
         place.Page = std::stoll(number);
+        if (place.Page > kMaxRememberedPage) {
+            problem = "page " + number + " is more than any reading turns";
+            return false;
+        }
     } else {
         problem = "its third line is not a page number";
         return false;

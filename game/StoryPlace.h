@@ -54,6 +54,11 @@ struct TStoryPlace {
     int64_t Page = 0;      // the furthest page reached, from 1; 0 when Ended
     bool Ended = false;    // the story was read to its end
 };
+// The furthest page a place file may name: more than anybody reads (a story has at most
+// 9999 lines, and one that goes round in #goto loops has no last page, so the count alone
+// bounds it). Every page before it is read through at the start, up to a few tenths of a
+// millisecond each, so a made-up number can hold the start for a few seconds at most.
+constexpr int64_t kMaxRememberedPage = 20000;
 std::string FormatPlace(const TStoryPlace& place);
 // False, with what is wrong, for a file that is not such a place (a torn one included).
 bool ParsePlace(const std::string& text, TStoryPlace& place, std::string& problem);

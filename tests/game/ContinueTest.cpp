@@ -198,6 +198,13 @@ TEST(Continue, APlaceThatCannotBeUsedIsToldOnceAndTheStoryStartsOnItsFirstPage) 
              fixture::WriteFile(run.PlaceFile(), text);
          },
          "not a remembered place (its third line is not a page number)"},
+        {"a page no reading gets to",
+         [&](const TContinueRun& run) {
+             std::string text = place(run);
+             text.replace(text.rfind("page "), std::string::npos, "page 999999999999\n");
+             fixture::WriteFile(run.PlaceFile(), text);
+         },
+         "(page 999999999999 is more than any reading turns)"},
         {"the story changed",
          [](const TContinueRun& run) {
              std::string story = ReadText(fs::path(run.Path()) / "dat/story.txt");
