@@ -27,8 +27,9 @@ std::unique_ptr<TAudioBackend> CreateSdlAudio();  // SdlAudio.cpp
 // The window shows it; the build writes it out as the desktop's icons.
 std::vector<uint8_t> DrawZanboloIcon(int size);
 
-// From this call on, SIGTERM and SIGINT end the game as a close of its window does, also while
-// a message box is up (SdlSignals.cpp). Called first thing in main, before SDL starts.
+// From this call on, SIGTERM, SIGINT and SIGHUP end the game as a close of its window does,
+// also while a message box is up (SdlSignals.cpp). Called first thing in main, before SDL
+// starts.
 void InstallQuitSignals();
 
 // Makes the SDL backends the active ones.

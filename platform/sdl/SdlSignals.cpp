@@ -1,5 +1,5 @@
-// SIGTERM and SIGINT end the game as closing its window does, at any moment, also while a
-// message box is up.
+// SIGTERM, SIGINT and SIGHUP (the terminal the game was started from has closed) end the game
+// as closing its window does, at any moment, also while a message box is up.
 //
 // SDL's own handlers only note a quit for the next event poll, and nobody polls while a box
 // waits for its button. SDL shows a box in a child process (a fork that draws it, or zenity),
@@ -89,8 +89,8 @@ void InstallQuitSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // file reads and writes go on undisturbed
     // A signal the game was started with ignored (SIGINT for a job a script put in the
-    // background) stays ignored.
-    for (const int sig : {SIGTERM, SIGINT}) {
+    // background, SIGHUP under nohup) stays ignored.
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction before = {};
         if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(sig, &action, nullptr);

@@ -1,7 +1,7 @@
 // Inside the SDL system backend: what the quit signals (SdlSignals.cpp) left for the event poll.
 #pragma once
 
-// True once SIGTERM or SIGINT has come (InstallQuitSignals in SdlBackend.h).
+// True once SIGTERM, SIGINT or SIGHUP has come (InstallQuitSignals in SdlBackend.h).
 bool QuitSignalled();
 // True the first time it is asked after such a signal: the poll then reports one close.
 bool TakeQuitSignal();

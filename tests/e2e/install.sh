@@ -6,8 +6,8 @@
 # it says so as for `zanbolo DIR`;
 # `zanbolo DIR` plays the story in DIR whatever the current folder holds; with no story at
 # all it names the folders it looked in, also in a box; the command line's help, version and
-# usage errors; no sound device is one line; SIGINT and SIGTERM end the game while a message
-# box is up, box and all.
+# usage errors; no sound device is one line; SIGINT, SIGTERM and SIGHUP end the game while a
+# message box is up, box and all.
 #   tests/e2e/install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -188,16 +188,19 @@ cp -r "$source_dir/dat" "$out/mine/dat"
 printf '#chara\r\n\x82\xa0\x82\xa2\x82\xa4\r\n\r\n#end\r\n// end\r\n' >"$out/mine/dat/story.txt"
 (cd "$source_dir" && expect_first_page "$out/mine" folder "$out/mine")
 
-# ---- SIGTERM while a message box is up: the second page names a picture that is not there.
+# ---- SIGTERM, and SIGHUP (a closed terminal), while a message box is up: the second page
+# names a picture that is not there.
 printf '\x82\xa0\r\n\r\n#chara nobody\r\n\x82\xa2\r\n\r\n#end\r\n// end\r\n' >"$out/mine/dat/story.txt"
-wait_for_no_window Zanbolo || fail "the window of the program before is still there"
-"$game" --scale 1 "$out/mine" >/dev/null 2>"$out/signal.stderr" &
-APP_PID=$!
-window=$(wait_for_window Zanbolo) || fail "signal: no window appeared"
-xdotool key --window "$window" Return
 box_up() { grep -q 'nobody' "$out/signal.stderr" && box_pids=$(pgrep -P "$APP_PID"); }
-wait_until box_up || fail "signal: no message box process: $(cat "$out/signal.stderr")"
-signal_ends_box signal TERM 0
-grep -qF '"dat/nobody.bmp"' "$out/signal.stderr" || fail "signal: $(cat "$out/signal.stderr")"
-echo "SIGTERM with a box up: status 0, box gone"
+for sig in TERM HUP; do
+  wait_for_no_window Zanbolo || fail "the window of the program before is still there"
+  "$game" --scale 1 "$out/mine" >/dev/null 2>"$out/signal.stderr" &
+  APP_PID=$!
+  window=$(wait_for_window Zanbolo) || fail "SIG$sig: no window appeared"
+  xdotool key --window "$window" Return
+  wait_until box_up || fail "SIG$sig: no message box process: $(cat "$out/signal.stderr")"
+  signal_ends_box "SIG$sig" "$sig" 0
+  grep -qF '"dat/nobody.bmp"' "$out/signal.stderr" || fail "SIG$sig: $(cat "$out/signal.stderr")"
+  echo "SIG$sig with a box up: status 0, box gone"
+done
 echo "PASS"
