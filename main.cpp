@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "Application.h"
 #include "Files.h"
 #include "GameMain.h"
 #include "ProgramOptions.h"
@@ -40,9 +42,9 @@ constexpr const char* kHelp =
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
-    "Enter turns the page; in a battle Left is rock, Down scissors, Right paper.\n"
+    "Enter or Space turns the page; in a battle Left is rock, Down scissors, Right paper.\n"
     "M mutes and unmutes, - and + step the volume by 3 dB (remembered).\n"
-    "Close the window to quit. Messages go to standard error.\n";
+    "Close the window or press Ctrl+Q to quit. Messages go to standard error.\n";
 constexpr TProgramInfo kProgram = {
     "zanbolo", "Usage: zanbolo [--scale N] [--fullscreen] [--continue] [DIR]\n", kHelp};
 
@@ -184,6 +186,26 @@ void RememberForThePlayer(const TCommandLine& line) {
     RememberVolume = true;
 }
 
+// Without a display there is no game: one line says why (and how to start it with one), before
+// the sound or anything else has started. 0, or the status to end with.
+int RequireDisplay() {
+    const std::string problem = OpenSdlDisplay();
+    if (problem.empty()) return 0;
+    std::fprintf(stderr, "zanbolo: %s\n", problem.c_str());
+    return 1;
+}
+
+// Ends the game and then its services, in that order and once: when main returns, and also
+// when a library ends the program with exit() on the way, before any of the program's static
+// objects is destroyed (handlers registered with atexit in main run before those destructors).
+void EndGameAndServices() {
+    static bool ended = false;
+    if (ended) return;
+    ended = true;
+    Application.DestroyForms();
+    SetBackends(nullptr, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,8 +215,10 @@ int main(int argc, char** argv) {
     if (const int status = ParseCommandLine(argc, argv, line)) return status;
     if (const int status = EnterStoryFolder(line, argv[0])) return status;
     RememberForThePlayer(line);
+    if (const int status = RequireDisplay()) return status;
     UseSdlBackends(line.Display);
+    std::atexit(EndGameAndServices);
     const int status = RunGame();
-    SetBackends(nullptr, nullptr);
-    return status;
+    EndGameAndServices();
+    return SdlDisplayFailed() ? 1 : status;
 }

@@ -21,6 +21,13 @@ constexpr int kMaxSdlScale = 8;
 bool ParseSdlScale(const std::string& text, int& scale);  // SdlFrame.cpp
 
 std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& options = {});  // SdlSystem.cpp
+// Opens the display the window will be shown on, before the rest of the game starts: an empty
+// string, or the one line that says why there is none (naming the display that does not
+// answer, or how to start the game with one). The first window takes it (SdlWindow.cpp).
+std::string OpenSdlDisplay();
+// True once the display was lost or refused the game a request: the game has ended as a
+// close ends it, and its exit status is 1 (SdlSystem.cpp).
+bool SdlDisplayFailed();
 std::unique_ptr<TAudioBackend> CreateSdlAudio();  // SdlAudio.cpp
 
 // The game's icon at size x size pixels: rows of red, green, blue, alpha bytes (SdlIcon.cpp).

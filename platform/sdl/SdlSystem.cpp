@@ -3,7 +3,8 @@
 //
 // Offers: CreateSdlSystem (SdlBackend.h).
 // Depends on: SDL's events and timer, the window (SdlWindow.h), the key map (SdlKeys.h), the
-//   gamepads (SdlPads.h), the quit signals (SdlSignals.h).
+//   gamepads (SdlPads.h), the quit signals (SdlSignals.h), the X server's errors
+//   (SdlX11Errors.h).
 // Used by: main.cpp and the tests of the SDL backends.
 #include <SDL.h>
 
@@ -17,6 +18,7 @@
 #include "SdlPads.h"
 #include "SdlSignals.h"
 #include "SdlWindow.h"
+#include "SdlX11Errors.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ public:
 
     bool PollEvent(TBackendEvent& event) override {
         FWindow.EnterFullscreenAtStart(FPending);
-        if (TakeQuitSignal()) PushEvent(FPending, TBackendEvent::TKind::Close);
+        if (TakeQuitSignal() || TakeDisplayTrouble())
+            PushEvent(FPending, TBackendEvent::TKind::Close);
         SDL_Event e;
         while (FPending.empty() && FWindow.VideoOpen() && SDL_PollEvent(&e)) Translate(e);
         if (FPending.empty()) FPads.Repeat(Milliseconds(), FPending);
@@ -62,7 +65,7 @@ public:
         // SDL waits in whole milliseconds; the last fraction is slept, so the wait ends
         // just as the counter reaches its goal rather than up to a millisecond later.
         const uint64_t deadline = forever ? UINT64_MAX : (Microseconds() / 1000 + timeoutMs) * 1000;
-        while (FPending.empty() && !QuitSignalled()) {
+        while (FPending.empty() && !QuitSignalled() && X11Trouble() == TX11Trouble::Nothing) {
             const uint64_t now = Microseconds();
             FPads.Repeat(uint32_t(now / 1000), FPending);
             if (!FPending.empty() || now >= deadline) return;
@@ -105,10 +108,15 @@ public:
 
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
         // Without a display the line on standard error is all there is; once the game has been
-        // told to quit, no box waits for a button.
-        if (QuitSignalled() || (!FWindow.VideoOpen() && !FWindow.OpenVideo(false))) return;
+        // told to quit, no box waits for a button. A box over a window that another client
+        // destroyed stands alone.
+        const TX11Trouble trouble = X11Trouble();
+        if (QuitSignalled() || trouble == TX11Trouble::Lost ||
+            (!FWindow.VideoOpen() && !FWindow.OpenVideo(false)))
+            return;
+        const bool over = FWindow.Shown() && trouble != TX11Trouble::WindowGone;
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8.c_str(), textUtf8.c_str(),
-                                     FWindow.Shown() ? FWindow.Handle() : nullptr) != 0 &&
+                                     over ? FWindow.Handle() : nullptr) != 0 &&
             !QuitSignalled())
             std::fprintf(stderr, "zanbolo: (no message box: %s)\n", SDL_GetError());
     }
@@ -116,6 +124,14 @@ public:
     SDL_Window* Window() const { return FWindow.Handle(); }
 
 private:
+    // True the first time it is asked after the display went wrong (the window destroyed by
+    // another client, the connection lost): the poll then reports one close.
+    bool TakeDisplayTrouble() {
+        if (FTroubleTaken || X11Trouble() == TX11Trouble::Nothing) return false;
+        FTroubleTaken = true;
+        return true;
+    }
+
     void Translate(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT:
@@ -123,6 +139,9 @@ private:
                 break;
             case SDL_WINDOWEVENT:
                 FWindow.Translate(e.window, FPending);
+                break;
+            case SDL_SYSWMEVENT:
+                if (e.syswm.msg) TakeX11Event(*e.syswm.msg);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -154,12 +173,18 @@ private:
     const uint64_t FFrequency;
     const uint64_t FStart;
     TBackendEvents FPending;
+    bool FTroubleTaken = false;
 };
 
 }  // namespace
 
 std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& options) {
     return std::make_unique<TSdlSystem>(options);
+}
+
+bool SdlDisplayFailed() {
+    const TX11Trouble trouble = X11Trouble();
+    return trouble == TX11Trouble::Lost || trouble == TX11Trouble::Error;
 }
 
 SDL_Window* WindowOfSdlSystem(TSystemBackend& system) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SdlKeys.h"
+#include "SdlX11Errors.h"
 
 namespace {
 
@@ -47,40 +48,87 @@ TRowSpan ShowConverted(const uint8_t* bgr, int width, int height, int stride,
 }  // namespace
 
 TSdlWindow::~TSdlWindow() {
+    // A window another client destroyed, or a lost display, leaves nothing on the server to
+    // free: SDL would wait for ever for the window to be unmapped, or end the program in
+    // Xlib's exit() closing its connections. The process's own memory goes with it.
+    const TX11Trouble trouble = X11Trouble();
+    if (trouble == TX11Trouble::WindowGone || trouble == TX11Trouble::Lost) return;
     if (FWindow) SDL_DestroyWindow(FWindow);
     if (FVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool TSdlWindow::OpenVideo(bool report) {
+namespace {
+
+// SDL's video, started by OpenSdlDisplay before any window and not yet taken by one.
+bool gVideoWaiting = false;
+
+bool IsSet(const char* value) { return value && *value; }
+
+// Starts SDL's video on a display the environment names: an empty string, or the one line
+// that says why there is none.
+std::string StartVideo() {
     // The window's pixels go straight to the X server (shared memory, changed rows
     // only) rather than through an OpenGL texture: no GL library to load and no
     // whole-window upload for a few changed rows. SDL_FRAMEBUFFER_ACCELERATION in
     // the environment still decides.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
     // Without either variable no display can be reached, and asking SDL would only add
     // the display libraries' own complaints on standard error.
-    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
-        !SDL_getenv("SDL_VIDEODRIVER")) {
-        if (report)
-            std::fprintf(stderr, "zanbolo: cannot open a display: neither DISPLAY nor "
-                                 "WAYLAND_DISPLAY is set\n");
-        return false;
+    if (!IsSet(named) && !IsSet(x11) && !IsSet(wayland))
+        return "no display to show the game on: neither DISPLAY nor WAYLAND_DISPLAY is set. "
+               "Start the game in a desktop session (or over ssh -X), or try it without a "
+               "screen under xvfb-run";
+    // Only the kinds of display the environment names are tried: otherwise SDL falls back on
+    // one that draws nowhere, a window nobody can see or close, and the Wayland library
+    // complains of a display nobody asked for.
+    std::string which;  // the displays tried, for the message
+    if (!IsSet(named)) {
+        std::string drivers;
+        if (IsSet(x11)) {
+            drivers = "x11";
+            which = std::string(x11) + " (DISPLAY)";
+        }
+        if (IsSet(wayland)) {
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+            which += (which.empty() ? "" : " or ") + std::string(wayland) + " (WAYLAND_DISPLAY)";
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (report) std::fprintf(stderr, "zanbolo: cannot open a display: %s\n", SDL_GetError());
+    InstallX11ErrorHandlers();
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const std::string error = started ? "" : SDL_GetError();
+    if (!IsSet(named)) SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // it was for this start only
+    if (started) return {};
+    if (IsSet(named))
+        return "cannot open a display with SDL_VIDEODRIVER=" + std::string(named) + ": " + error;
+    return "cannot open the display " + which +
+           ": nothing answers there, or it refused the game";
+}
+
+}  // namespace
+
+std::string OpenSdlDisplay() {
+    if (gVideoWaiting) return {};
+    const std::string problem = StartVideo();
+    gVideoWaiting = problem.empty();
+    return problem;
+}
+
+bool TSdlWindow::OpenVideo(bool report) {
+    if (gVideoWaiting) {
+        gVideoWaiting = false;
+        FVideo = true;
+        return true;
+    }
+    const std::string problem = StartVideo();
+    if (!problem.empty()) {
+        if (report) std::fprintf(stderr, "zanbolo: %s\n", problem.c_str());
         return false;
     }
     FVideo = true;
-    // SDL falls back on a driver that draws nowhere when no display can be reached;
-    // a window nobody can see or close is no window. Asked for by name, it is fine.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !SDL_getenv("SDL_VIDEODRIVER")) {
-        if (report) std::fprintf(stderr, "zanbolo: cannot open a display (is DISPLAY set?)\n");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        FVideo = false;
-        return false;
-    }
     return true;
 }
 
@@ -95,6 +143,7 @@ bool TSdlWindow::Create(const std::string& titleUtf8, int clientWidth, int clien
         std::fprintf(stderr, "zanbolo: cannot open the window: %s\n", SDL_GetError());
         return false;
     }
+    WatchX11Window(FWindow);
     if (SDL_Surface* icon = CreateIcon()) {
         SDL_SetWindowIcon(FWindow, icon);
         SDL_FreeSurface(icon);

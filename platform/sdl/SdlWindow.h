@@ -4,7 +4,8 @@
 // Offers: TSdlWindow, which opens SDL's video (saying on standard error why it cannot), makes
 //   the window, places it, shows frames into its surface (only the rows that changed), and
 //   turns the window's own events (close, expose, new size) and F11 into backend events.
-// Depends on: SDL's video, the frame copy and scales (SdlFrame.h), the icon (SdlIcon.cpp).
+// Depends on: SDL's video, the frame copy and scales (SdlFrame.h), the icon (SdlIcon.cpp),
+//   the X server's errors (SdlX11Errors.h).
 // Used by: the desktop system backend (SdlSystem.cpp), and the test hooks (SdlSystemHooks.cpp),
 //   which read its surface back.
 #pragma once

@@ -83,16 +83,6 @@ status=$(run nodir "$out/empty")
 [ "$status" = 1 ] && grep -qF "$out/empty/dat/story.txt" "$out/nodir.stderr" ||
   fail "a folder without a story: status $status, $(cat "$out/nodir.stderr")"
 
-# No sound device (an ALSA device that does not exist) and no display: one line for each,
-# and none of the sound library's own.
-status=0
-(cd "$root/share/games/zanbolo" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=alsa \
-  AUDIODEV=zanbolo-no-such-device timeout 20 "$game") >/dev/null 2>"$out/nosound.stderr" || status=$?
-[ "$status" = 1 ] || fail "no sound, no display: status $status"
-[ "$(grep -c 'sound' "$out/nosound.stderr")" = 1 ] && ! grep -q '^ALSA' "$out/nosound.stderr" ||
-  fail "no sound: $(cat "$out/nosound.stderr")"
-echo "no sound device: $(grep sound "$out/nosound.stderr")"
-
 # No story anywhere: the installed tree without its story, started from the empty folder.
 cp -a "$out/root" "$out/nostory" && rm -rf "$out/nostory$prefix/share/games/zanbolo"
 status=0
@@ -151,6 +141,19 @@ expect_first_page() {  # expect_first_page STORY_FOLDER NAME [ARGS...]: plays, c
   echo "$name: the first page, closed cleanly"
 }
 (cd "$out/empty" && expect_first_page "$root/share/games/zanbolo" installed)
+
+# No sound device (an ALSA device that does not exist): the game plays, and one line says so,
+# none of the sound library's own.
+wait_for_no_window Zanbolo || fail "the window of the program before is still there"
+(cd "$out/empty" && exec env SDL_AUDIODRIVER=alsa AUDIODEV=zanbolo-no-such-device "$game") \
+  >/dev/null 2>"$out/nosound.stderr" &
+APP_PID=$!
+window=$(wait_for_window Zanbolo) || fail "no sound: no window appeared: $(cat "$out/nosound.stderr")"
+wait_until grep -q 'sound' "$out/nosound.stderr" || fail "no sound: not a word of it"
+close_game "$window" "$out/nosound.stderr" "no sound"
+[ "$(wc -l <"$out/nosound.stderr")" = 1 ] && grep -q 'no sound device' "$out/nosound.stderr" ||
+  fail "no sound: $(cat "$out/nosound.stderr")"
+echo "no sound device: $(cat "$out/nosound.stderr")"
 # A dat/ without a story where the game is started is no story: the installed one plays.
 mkdir -p "$out/stray/dat"
 (cd "$out/stray" && expect_first_page "$root/share/games/zanbolo" stray-dat)

@@ -2,8 +2,8 @@
 # The real program in a real X window (Xvfb, no window manager): it opens a 500 x 400 client
 # area centred on the screen showing the play page as the game draws it, ignores Alt and F10,
 # turns the page on Space, and exits cleanly when the window is closed. Without the game-over
-# picture it names the file in a message box and fails; without a display it fails with a
-# message.
+# picture it names the file in a message box and fails; without a display, or with one that
+# does not answer, it fails with one line that says so.
 #   tests/e2e/window.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -66,11 +66,18 @@ APP_PID=
 grep -q 'gameover.bmp' "$out/nogameover.stderr" || fail "the error does not name the file: $(cat "$out/nogameover.stderr")"
 echo "missing picture: status $status, $(grep gameover "$out/nogameover.stderr")"
 
-# ---- No display at all.
-status=0
-(cd "$source_dir" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$program") >"$out/nodisplay.stdout" \
-  2>"$out/nodisplay.stderr" || status=$?
-[ "$status" != 0 ] && [ "$status" != 124 ] || fail "status $status without a display"
-grep -qi 'display' "$out/nodisplay.stderr" || fail "no word about the display: $(cat "$out/nodisplay.stderr")"
-echo "no display: status $status, $(grep -m 1 'zanbolo:' "$out/nodisplay.stderr")"
+# ---- No display, and one that does not answer: one line that says so, the display named, and
+# nothing else: no word of the sound, which never starts (here it would have no device).
+while IFS='|' read -r what environment expected; do
+  status=0
+  (cd "$source_dir" && env -u DISPLAY -u WAYLAND_DISPLAY $environment timeout 20 "$program") \
+    >"$out/nodisplay.stdout" 2>"$out/nodisplay.stderr" || status=$?
+  [ "$status" = 1 ] || fail "$what: status $status"
+  [ "$(wc -l <"$out/nodisplay.stderr")" = 1 ] && grep -qF "$expected" "$out/nodisplay.stderr" ||
+    fail "$what: not the one line with '$expected': $(cat "$out/nodisplay.stderr")"
+  echo "$what: status 1, $(cat "$out/nodisplay.stderr")"
+done <<'EOF'
+no display|SDL_AUDIODRIVER=none|neither DISPLAY nor WAYLAND_DISPLAY is set. Start the game in a desktop session
+a display nobody answers on|SDL_AUDIODRIVER=none DISPLAY=:77|cannot open the display :77 (DISPLAY): nothing answers there
+EOF
 echo "PASS"

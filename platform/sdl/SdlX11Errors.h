@@ -1,0 +1,33 @@
+// What the X server's errors do to the game: never end the program from inside Xlib.
+//
+// Xlib's own handlers print a report and call exit() on the first error, from wherever the
+// program is, so the program's objects are destroyed mid-call. Here a window destroyed by
+// another client, a lost connection to the server, or any other error only notes what
+// happened; the event poll then ends the game as a close does.
+//
+// Offers: the handlers (installed before SDL opens the display), the window to watch, and
+//   what has happened so far.
+// Depends on: Xlib (the same library SDL's X11 driver uses) and SDL's window manager info.
+// Used by: the window (SdlWindow.cpp) and the event poll (SdlSystem.cpp).
+#pragma once
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+// Installs the error handlers; called before SDL's video starts, so that SDL's own handler
+// hands on to these rather than to Xlib's.
+void InstallX11ErrorHandlers();
+// The game's window on the X11 driver: its destruction by another client is noted (from the
+// X events SDL then hands on, and from errors about it), and its connection may be lost
+// without Xlib ending the program.
+void WatchX11Window(SDL_Window* window);
+// One X event, as SDL hands it on (SDL_SYSWMEVENT).
+void TakeX11Event(const SDL_SysWMmsg& message);
+
+enum class TX11Trouble {
+    Nothing,
+    WindowGone,  // another client destroyed the window: a close, status 0
+    Lost,        // the connection to the server broke (one line said so): status 1
+    Error,       // another error (one line said so): status 1
+};
+TX11Trouble X11Trouble();

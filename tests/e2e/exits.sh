@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The ways the real program ends on the display's side (Xvfb, with and without openbox): Ctrl+Q
+# ends it as a close does; a window another client destroys (xdotool windowclose) ends it the
+# same way, status 0 and not a word on standard error; a display that goes away (the X server
+# killed) is one line naming it and status 1. Never an X error report, never a crash. Run on
+# the sanitizer build too: every way out frees what it holds once, in order.
+#   tests/e2e/exits.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+source "$(dirname "$0")/lib/xvfb.sh"
+e2e_begin exits "$1" "$2"
+command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps.sh --test)"
+# Under the sanitizers: a lost display is left as it is, with what SDL holds of it (there is
+# nothing to free on a server that is gone), and SDL keeps a little of D-Bus at any exit.
+# What this test is after is a use of something already freed, which is still reported.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# The game from the source folder, its window once shown: start_game NAME.
+start_game() {
+  wait_for_no_window Zanbolo || fail "$1: the window of the program before is still there"
+  (cd "$source_dir" && exec "$program") >"$out/$1.stdout" 2>"$out/$1.stderr" &
+  APP_PID=$!
+  window=$(xdotool search --sync --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "$1: no window appeared"
+}
+# Waits for the game to end with STATUS: ends_with NAME STATUS.
+ends_with() {
+  local status=0
+  wait_for_exit "$APP_PID" 20 || status=$?
+  [ "$status" != 124 ] || fail "$1: the game did not end"
+  APP_PID=
+  [ "$status" = "$2" ] || fail "$1: status $status, not $2: $(cat "$out/$1.stderr")"
+}
+
+start_xvfb 1024x768x24
+for wm in none openbox; do
+  if [ "$wm" = openbox ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM_PID=$!
+    trap 'kill "$WM_PID" 2>/dev/null || true; stop_xvfb' EXIT
+    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_until managed || fail "openbox did not start"
+  fi
+  start_game "ctrl-q-$wm"
+  sleep 0.5
+  xdotool key --window "$window" ctrl+q
+  ends_with "ctrl-q-$wm" 0
+  [ ! -s "$out/ctrl-q-$wm.stderr" ] || fail "Ctrl+Q ($wm): $(cat "$out/ctrl-q-$wm.stderr")"
+  echo "Ctrl+Q ($wm): status 0"
+
+  # At once and a second later: while the first frames are drawn, and when nothing is.
+  for wait in 0 1; do
+    name="windowclose-$wm-$wait"
+    start_game "$name"
+    sleep "$wait"
+    xdotool windowclose "$window"
+    ends_with "$name" 0
+    [ ! -s "$out/$name.stderr" ] || fail "$name: $(cat "$out/$name.stderr")"
+  done
+  echo "window destroyed by another client ($wm): status 0, nothing on standard error"
+done
+
+# Last, as it takes the display away: the X server killed under the game.
+start_game lost
+sleep 0.5
+display=$DISPLAY
+kill "$XVFB_PID"
+XVFB_PID=
+ends_with lost 1
+[ "$(wc -l <"$out/lost.stderr")" = 1 ] &&
+  grep -qxF "zanbolo: lost the connection to the display $display" "$out/lost.stderr" ||
+  fail "display lost: $(cat "$out/lost.stderr")"
+echo "display lost: status 1, $(cat "$out/lost.stderr")"
+echo "PASS"
