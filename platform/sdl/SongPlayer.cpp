@@ -1,6 +1,7 @@
 #include "SongPlayer.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +50,9 @@ bool TSongPlayer::Ready(const std::vector<std::string>& soundFonts) {
         if (!synth || !fluid_is_soundfont(path.c_str())) continue;
         if (fluid_synth_sfload(synth.get(), path.c_str(), 1) != FLUID_FAILED) {
             FLoaded.push_back(path);
+            // Loading leaves about 4 MB freed in this thread's own malloc arena, which glibc
+            // keeps (it gives back only the top of a thread's arena): handed back here.
+            malloc_trim(0);
             FSynth = std::move(synth);
             return true;
         }
