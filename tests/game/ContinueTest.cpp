@@ -255,3 +255,23 @@ TEST(Continue, AStateFolderThatCannotBeWrittenIsToldOnceAndTheStoryPlaysOn) {
                           "story is not remembered\n");
     EXPECT_EQ(ReadText(story.State()), "a file");
 }
+
+// The place is the furthest page: a later reading from the first page that stops sooner
+// keeps it, one that goes further moves it on, and a run continued from it goes on from there.
+TEST(Continue, AShorterReadingKeepsTheFurthestPage) {
+    TContinueRun story;
+    const auto page = [&] {
+        const std::string text = ReadText(story.PlaceFile());
+        return text.substr(text.rfind("page ") + 5);
+    };
+    fixture::WriteFile(fs::path(story.Path()) / "one.txt", "1000 Return\n");
+    fixture::WriteFile(fs::path(story.Path()) / "two.txt", "1000 Return\n2000 Return\n");
+    ASSERT_EQ(story.Run("--remember --keys two.txt --until 60000").Status, 0);
+    EXPECT_EQ(page(), "3\n") << "the lost battle's page";
+    ASSERT_EQ(story.Run("--remember --keys one.txt --until 1500").Status, 0);
+    EXPECT_EQ(page(), "3\n");
+    // Continued on page 3, the storyboard wins the battle and reads on to page 5.
+    const TRun next = story.Run("--continue --storyboard board.png --until 5000");
+    EXPECT_EQ(Fields(Lines(next.Output), "page", "lines").front(), "[\"fight one\"]");
+    EXPECT_EQ(page(), "5\n") << next.Output;
+}
