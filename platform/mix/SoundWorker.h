@@ -77,7 +77,8 @@ public:
     // unless it is stuck behind the audio thread: then the worker is left to it.
     void Finish();
 
-    // For an executor's calls that may wait for the audio thread: the wait is timed.
+    // For an executor's calls that may wait for the audio thread, or take as long as such a
+    // wait may (converting a wave, reading a song's events): the wait is timed.
     template <typename F>
     void Timed(F call) {
         SetWaiting(true);

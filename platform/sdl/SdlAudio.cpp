@@ -173,7 +173,11 @@ private:
             FFontsLoaded = FSong->SoundFontsLoaded();
         }
         StopSong();
-        if (FSong->Start(FSongBytes, loop)) FWorker.Timed([this] { FMix->SetMusic(FSong); });
+        // FluidSynth reads the song's events as it starts, here: a very large song takes
+        // long, and counts as a wait, so that the end does not wait for it without a bound.
+        bool started = false;
+        FWorker.Timed([&] { started = FSong->Start(FSongBytes, loop); });
+        if (started) FWorker.Timed([this] { FMix->SetMusic(FSong); });
     }
 
     // The mix takes the song's last moment as a fade; then the player is the worker's again.
