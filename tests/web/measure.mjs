@@ -55,15 +55,17 @@ function printSize() {
 }
 
 // The page's own clock when its canvas first shows the picture, checked on every animation
-// frame from now on.
+// frame from now on; null if it has not in 10 s.
 function whenPictureShows(page, picture) {
   return page.evaluate(`new Promise(resolve => {
     const expected = Uint8Array.from(atob(${JSON.stringify(picture.rgba.toString('base64'))}), c => c.charCodeAt(0));
     const canvas = document.getElementById('canvas');
     const copy = new OffscreenCanvas(canvas.width, canvas.height);
     const context = copy.getContext('2d', {willReadFrequently: true});
+    const until = performance.now() + 10000;
     const check = () => {
       const now = performance.now();
+      if (now > until) return resolve(null);
       context.clearRect(0, 0, copy.width, copy.height);
       context.drawImage(canvas, 0, 0);
       const data = context.getImageData(0, 0, copy.width, copy.height).data;
@@ -89,15 +91,21 @@ async function printStartTimes(browser, server, firstPage) {
       const firstPageAt = await shown;
       const times = await page.evaluate('window.__stateTimes');
       prompts.push(times.prompt);
-      starts.push(firstPageAt - times.gesture);
+      if (firstPageAt !== null) starts.push(firstPageAt - times.gesture);
     } finally {
       await page.close();
     }
   }
   console.log(`opening the page to the start prompt: ${ms(median(prompts))} ` +
               `(median of ${RUNS}: ${prompts.map(ms).join(', ')})`);
-  console.log(`the gesture to the first page on the canvas: ${ms(median(starts))} ` +
-              `(median of ${RUNS}: ${starts.map(ms).join(', ')})`);
+  if (starts.length < RUNS) {
+    console.log(`the gesture to the first page on the canvas: the replay tool's frame of it ` +
+                `did not show within 10 s in ${RUNS - starts.length} of ${RUNS} runs`);
+  }
+  if (starts.length) {
+    console.log(`the gesture to the first page on the canvas: ${ms(median(starts))} ` +
+                `(median of ${starts.length}: ${starts.map(ms).join(', ')})`);
+  }
 }
 
 // The median time of one copy of a 500x400 frame in the page: the bytes copied (as a frame
@@ -129,7 +137,7 @@ async function tickTimes(page) {
 const mean = values => values.reduce((sum, value) => sum + value, 0) / values.length;
 
 async function printTicksAndCpu(browser, server) {
-  const page = await openGame(browser, server, { query: { seed: 7, timing: 1 } });
+  const page = await openGame(browser, server, { query: { seed: 7, timing: 1 }, audioTap: false });
   try {
     await page.key('Enter');
     await page.waitFor('document.body.dataset.state === "playing"');
@@ -168,7 +176,19 @@ async function printTicksAndCpu(browser, server) {
   }
 }
 
-printSize();
+// Each figure is taken on its own: one that cannot be taken is told, the others still are,
+// and the status is then 1.
+let failures = 0;
+async function figure(name, take) {
+  try {
+    await take();
+  } catch (error) {
+    ++failures;
+    console.log(`${name}: not measured: ${error.message}`);
+  }
+}
+
+await figure('the size of build/web', printSize);
 const server = await serve(settings.web);
 // The ticks and the CPU are read from a page served cross-origin isolated, for its clock's
 // finer steps; the start times from one served as any static host serves it.
@@ -178,11 +198,11 @@ try {
   const decoder = await browser.newPage();
   const firstPage = await decoder.decodePng(replayFrame({ at: 1000 }));
   await decoder.close();
-  firstPage.rgba = Buffer.from(firstPage.rgba);
-  await printStartTimes(browser, server, firstPage);
-  await printTicksAndCpu(browser, isolated);
+  await figure('the start times', () => printStartTimes(browser, server, firstPage));
+  await figure('the ticks and the CPU', () => printTicksAndCpu(browser, isolated));
 } finally {
   await browser.close();
   await server.close();
   await isolated.close();
 }
+process.exitCode = failures ? 1 : 0;

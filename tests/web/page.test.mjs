@@ -40,8 +40,10 @@ describe('the first page', () => {
     await waitForPicture(page, firstPage, { tolerance: SAME_PICTURE, what: 'the first page' });
   });
 
-  it('sounds its music for 5 s, never above -1 dBFS', async () => {
+  it('sounds its music for 5 s, never above -1 dBFS', async t => {
     const levels = await audioLevels(page, { seconds: 5 });
+    t.diagnostic(`over ${levels.seconds.toFixed(2)} s: ${levels.rmsDb.toFixed(1)} dBFS RMS, ` +
+                 `peak ${levels.peakDb.toFixed(2)} dBFS`);
     assert.ok(levels.rmsDb > -50,
               `the first page is silent: ${levels.rmsDb.toFixed(1)} dBFS RMS over 5 s`);
     assert.ok(levels.peak <= CEILING,

@@ -75,13 +75,13 @@ describe('a story folder with a picture missing', () => {
     try {
       await startGame(page, 'Enter');
       await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });
-      // The turns the replay made up to the error, one page at a time.
-      for (const [, key] of turns.filter(([time]) => time <= error.t)) {
+      // The replay's turns before the one that meets the missing picture, each a page.
+      for (const [time] of turns.filter(([time]) => time < error.t)) {
         const from = gameEvents(page).length;
         await page.key('Enter');
-        await waitForEvent(page, event => event.ev === 'page' || event.ev === 'error',
-                           { from, what: `the answer to ${key}` });
+        await waitForEvent(page, event => event.ev === 'page', { from, what: `the page at ${time} ms` });
       }
+      await page.key('Enter');
       await page.waitFor(`document.getElementById('messages').innerText.includes(${JSON.stringify(error.message)})`,
                          { what: `the message "${error.message}" in #messages` });
       const from = gameEvents(page).length;

@@ -6,12 +6,23 @@ import { tmpdir } from 'node:os';
 import { sleep } from './browser.mjs';
 
 const AUDIO_TAP = readFileSync(new URL('./audio-tap.js', import.meta.url), 'utf8');
-export const EVENT_PREFIX = 'zanbolo-event ';
+
+// A game event is a console line that is one of the replay tool's JSON lines ({"t":..,"ev":..}).
+function eventOf(text) {
+  if (typeof text !== 'string' || !text.startsWith('{"t":')) return null;
+  try {
+    const event = JSON.parse(text);
+    return typeof event.ev === 'string' ? event : null;
+  } catch {
+    return null;
+  }
+}
 
 // A new tab on the page at server, at the start prompt. query: the address's parameters
-// (seed, events, timing); touch: an emulated touch screen.
-export async function openGame(browser, server, { query = {}, touch = false } = {}) {
-  const page = await browser.newPage({ touch, beforeScripts: [AUDIO_TAP] });
+// (seed, events, timing); touch: an emulated touch screen; audioTap: the sound sent to the
+// output is recorded (which costs the page time: measurements go without).
+export async function openGame(browser, server, { query = {}, touch = false, audioTap = true } = {}) {
+  const page = await browser.newPage({ touch, beforeScripts: audioTap ? [AUDIO_TAP] : [] });
   const search = new URLSearchParams({ events: '1', ...query }).toString();
   page.openedAt = Date.now();
   await page.goto(`${server.url}?${search}`);
@@ -35,8 +46,8 @@ export async function startGame(page, how = 'Enter') {
 
 // The game events the page has reported (the replay tool's lines, see tools/replay).
 export function gameEvents(page) {
-  return page.console.filter(line => line.text.startsWith(EVENT_PREFIX))
-    .map(line => ({ ...JSON.parse(line.text.slice(EVENT_PREFIX.length)), seenAt: line.at }));
+  return page.console.map(line => ({ event: eventOf(line.text), at: line.at }))
+    .filter(({ event }) => event).map(({ event, at }) => ({ ...event, seenAt: at }));
 }
 
 // Waits for the first game event from index `from` on that satisfies the predicate.
@@ -106,10 +117,8 @@ export const SAME_PICTURE = difference => difference.pixels === 0;
 export function onGameEvent(page, handle) {
   const listener = message => {
     if (message.method !== 'Runtime.consoleAPICalled') return;
-    const first = message.params.args[0]?.value;
-    if (typeof first === 'string' && first.startsWith(EVENT_PREFIX)) {
-      handle(JSON.parse(first.slice(EVENT_PREFIX.length)));
-    }
+    const event = eventOf(message.params.args[0]?.value);
+    if (event) handle(event);
   };
   page.eventWaiters.add(listener);
   return () => page.eventWaiters.delete(listener);
