@@ -36,8 +36,11 @@ describe('the first page', () => {
   });
   after(() => page?.close());
 
-  it("shows the replay tool's frame of it", async () => {
-    await waitForPicture(page, firstPage, { tolerance: SAME_PICTURE, what: 'the first page' });
+  it("shows the replay tool's frame of it", async t => {
+    const difference = await waitForPicture(page, firstPage,
+                                            { tolerance: SAME_PICTURE, what: 'the first page' });
+    t.diagnostic(`pixels that differ from the replay's: ${difference.pixels}` +
+                 (difference.pixels ? `, by ${difference.largest} at most, in ${difference.box}` : ''));
   });
 
   it('sounds its music for 5 s, never above -1 dBFS', async t => {
@@ -61,15 +64,16 @@ describe('a page turns with', () => {
     ['a tap on a touch screen', 'tap', true],
   ];
   for (const [title, how, touch] of ways) {
-    it(title, async () => {
+    it(title, async t => {
       const page = await openGame(browser, server, { touch });
       try {
         await startGame(page, how);
         await waitForPicture(page, firstPage,
                              { tolerance: SAME_PICTURE, what: `the first page after ${how} started the game` });
         await gesture(page, how);
-        await waitForPicture(page, secondPage,
-                             { tolerance: SAME_PICTURE, what: `the second page after ${how}` });
+        const difference = await waitForPicture(
+          page, secondPage, { tolerance: SAME_PICTURE, what: `the second page after ${how}` });
+        t.diagnostic(`the second page: ${difference.pixels} pixels differ from the replay's`);
       } finally {
         await page.close();
       }

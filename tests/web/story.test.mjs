@@ -12,7 +12,7 @@ import { settings } from './lib/settings.mjs';
 import { openGame, startGame, gameEvents, waitForEvent } from './lib/game.mjs';
 import { replayEvents } from './lib/replay.mjs';
 import { buildPage } from './lib/build.mjs';
-import { replayFirstBattle, turnToBattle, fightBattle, agreeingJudgements } from './lib/battle.mjs';
+import { replayFirstBattle, turnToBattle, fightBattle, agreeingJudgements, judgementTicks } from './lib/battle.mjs';
 
 const SEED = 7;
 
@@ -39,9 +39,32 @@ describe('the first battle', () => {
       const { ended, judgements } = await fightBattle(page);
       assert.equal(ended, 'win', `the battle was not won: last judgement ` +
                    `${JSON.stringify(judgements.at(-1))}; ${await page.describe()}`);
+      // The opponent's own moves come on ticks and with hands the seed draws, so they are the
+      // replay's. They are the judgements that are not wins, but for a draw of the hands the
+      // battle starts with on its first tick, when the player's first key came too late for
+      // it. A late key costs the player a point, not a move; it may add a tick at the end,
+      // and with it a move that the replay's shorter battle did not have. The game's ticks
+      // keep their own beat, and the battle starts anywhere between two of them, so a move's
+      // tick counted from the start is the replay's to within one.
+      const moves = (battleEvent, list) => {
+        const ticks = judgementTicks(battleEvent, list);
+        return list.map((judge, i) => ({ tick: ticks[i], player: judge.player, enemy: judge.enemy,
+                                         outcome: judge.outcome, php: judge.php }))
+          .filter(move => move.outcome !== 'win' &&
+                          !(move.tick === 1 && move.player === 'rock' && move.enemy === 'rock'));
+      };
+      const expectedMoves = moves(expected.battle, expected.judgements);
+      const pageMoves = moves(battle, judgements).slice(0, expectedMoves.length);
+      const withoutTicks = list => list.map(({ tick, ...move }) => move);
+      assert.deepEqual(withoutTicks(pageMoves), withoutTicks(expectedMoves),
+                       `the opponent's moves are not the replay's with seed ${SEED}`);
+      pageMoves.forEach((move, i) => assert.ok(Math.abs(move.tick - expectedMoves[i].tick) <= 1,
+        `the opponent's move ${i + 1} comes on tick ${move.tick}, the replay's on ` +
+        `${expectedMoves[i].tick} (seed ${SEED})`));
       t.diagnostic(`${agreeingJudgements(judgements, expected.judgements)} of the page's ` +
-                   `${judgements.length} judgements are the replay's ` +
-                   `(${expected.judgements.length}); Pemmira keeps ${judgements.at(-1).php} of 30`);
+                   `${judgements.length} judgements are the replay's (${expected.judgements.length}), ` +
+                   `and so are the opponent's ${expectedMoves.length} own moves; ` +
+                   `Pemmira keeps ${judgements.at(-1).php} of 30`);
     } finally {
       await page.close();
     }

@@ -79,6 +79,21 @@ export async function fightBattle(page) {
   return { ended, judgements };
 }
 
+// The battle's tick on which each judgement came, the first after the battle's start being
+// 1, read from the game's own clock (each event's t): a tick on which a key came too late
+// for a judgement is still counted. Ticks are told apart by the median time between
+// judgements, so a tick somewhat early or late still counts once.
+export function judgementTicks(battle, judgements) {
+  const gaps = judgements.slice(1).map((judge, i) => judge.t - judgements[i].t).sort((a, b) => a - b);
+  const tick = gaps[gaps.length >> 1] ?? 50;
+  let at = 0, last = battle.t;
+  return judgements.map(judge => {
+    at += Math.max(1, Math.round((judge.t - last) / tick));
+    last = judge.t;
+    return at;
+  });
+}
+
 // How many of the page's judgements, from the first, are the replay's.
 export function agreeingJudgements(page, replay) {
   const first = page.findIndex((judge, i) => !replay[i] ||

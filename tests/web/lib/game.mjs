@@ -7,9 +7,13 @@ import { sleep } from './browser.mjs';
 
 const AUDIO_TAP = readFileSync(new URL('./audio-tap.js', import.meta.url), 'utf8');
 
-// A game event is a console line that is one of the replay tool's JSON lines ({"t":..,"ev":..}).
+// A game event is a console line that is one of the replay tool's JSON lines ({"t":..,"ev":..}),
+// as it is or after the page's label for them.
+const EVENT_LABEL = 'zanbolo-event ';
 function eventOf(text) {
-  if (typeof text !== 'string' || !text.startsWith('{"t":')) return null;
+  if (typeof text !== 'string') return null;
+  if (text.startsWith(EVENT_LABEL)) text = text.slice(EVENT_LABEL.length);
+  if (!text.startsWith('{"t":')) return null;
   try {
     const event = JSON.parse(text);
     return typeof event.ev === 'string' ? event : null;
@@ -109,8 +113,12 @@ export async function waitForPicture(page, expected, { tolerance, timeoutMs = 10
   }
 }
 
-// The browser's picture against the replay tool's: see the report of the tests for why.
-export const SAME_PICTURE = difference => difference.pixels === 0;
+// The browser's picture against the replay tool's. The text's antialiased edges come out of
+// FreeType's fixed-point arithmetic, which takes other routines where a C long has 32 bits
+// (the browser's wasm32) than where it has 64 (the desktop's x86-64), and those round a few
+// values otherwise: a handful of edge pixels differ by one level (3 pixels on the first
+// page). A wrong font, size, place, colour or line moves thousands of pixels by far more.
+export const SAME_PICTURE = difference => difference.largest <= 1 && difference.pixels <= 100;
 
 // Calls handle(event) for each game event the page reports from now on, as it arrives;
 // returns a function that stops it.
