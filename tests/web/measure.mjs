@@ -11,7 +11,7 @@ import { Browser, sleep } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
 import { settings } from './lib/settings.mjs';
 import { replayFrame } from './lib/replay.mjs';
-import { openGame } from './lib/game.mjs';
+import { openGame, PICTURE_TOLERANCE } from './lib/game.mjs';
 import { turnToBattle, fightBattle } from './lib/battle.mjs';
 
 const RUNS = 3;            // page openings timed
@@ -54,8 +54,8 @@ function printSize() {
   }
 }
 
-// The page's own clock when its canvas first shows the picture, checked on every animation
-// frame from now on; null if it has not in 10 s.
+// The page's own clock when its canvas first shows the picture (as the tests compare them),
+// checked on every animation frame from now on; null if it has not in 10 s.
 function whenPictureShows(page, picture) {
   return page.evaluate(`new Promise(resolve => {
     const expected = Uint8Array.from(atob(${JSON.stringify(picture.rgba.toString('base64'))}), c => c.charCodeAt(0));
@@ -69,9 +69,12 @@ function whenPictureShows(page, picture) {
       context.clearRect(0, 0, copy.width, copy.height);
       context.drawImage(canvas, 0, 0);
       const data = context.getImageData(0, 0, copy.width, copy.height).data;
-      let same = data.length === expected.length;
+      let same = data.length === expected.length, pixels = 0;
       for (let i = 0; same && i < data.length; i += 4) {
-        same = data[i] === expected[i] && data[i + 1] === expected[i + 1] && data[i + 2] === expected[i + 2];
+        let worst = 0;
+        for (let c = 0; c < 3; ++c) worst = Math.max(worst, Math.abs(data[i + c] - expected[i + c]));
+        if (worst > ${PICTURE_TOLERANCE.largest}) same = false;
+        else if (worst && ++pixels > ${PICTURE_TOLERANCE.pixels}) same = false;
       }
       if (same) resolve(now); else requestAnimationFrame(check);
     };
@@ -131,7 +134,7 @@ async function frameCopyCost(page) {
 
 async function tickTimes(page) {
   return page.evaluate(`performance.getEntriesByName('zanbolo-tick').map(entry => ({
-    duration: entry.duration, battle: Boolean(entry.detail?.battle)}))`);
+    start: entry.startTime, duration: entry.duration, battle: Boolean(entry.detail?.battle)}))`);
 }
 
 const mean = values => values.reduce((sum, value) => sum + value, 0) / values.length;
@@ -144,14 +147,21 @@ async function printTicksAndCpu(browser, server) {
     // The first page: its song is loaded and playing, and nothing changes until a key.
     await sleep(3000);
     const before = await page.metrics();
+    const quietFrom = await page.evaluate('performance.now()');
     await sleep(QUIET_SECONDS * 1000);
     const after = await page.metrics();
+    const quietTo = await page.evaluate('performance.now()');
     const share = key => (after[key] - before[key]) / (after.Timestamp - before.Timestamp) * 100;
     console.log(`the tab on a quiet page (the first, its song playing), over ${QUIET_SECONDS} s: ` +
                 `renderer process ${share('ProcessTime').toFixed(1)} % of a core, ` +
                 `its main thread ${share('ThreadTime').toFixed(1)} %, ` +
                 `tasks ${share('TaskDuration').toFixed(1)} %`);
-    const quiet = (await tickTimes(page)).filter(tick => !tick.battle).map(tick => tick.duration);
+    const quiet = (await tickTimes(page))
+      .filter(tick => !tick.battle && tick.start >= quietFrom && tick.start < quietTo)
+      .map(tick => tick.duration);
+    console.log(`  of which the game's own ticks (${quiet.length} in ${QUIET_SECONDS} s): ` +
+                `${(quiet.reduce((sum, each) => sum + each, 0) / (quietTo - quietFrom) * 100).toFixed(2)} %; ` +
+                'the rest is the rest of the page (its song is synthesised and mixed on the main thread)');
     await turnToBattle(page, 40);
     const { ended } = await fightBattle(page);
     const battle = (await tickTimes(page)).filter(tick => tick.battle).map(tick => tick.duration);
@@ -159,11 +169,10 @@ async function printTicksAndCpu(browser, server) {
     console.log(`a copy of the frame in the page: ${(copy.bytes * 1000).toFixed(1)} us as bytes, ` +
                 `${(copy.canvas * 1000).toFixed(1)} us into a canvas`);
     if (!quiet.length || !battle.length) {
-      console.log('the page marks no ticks (performance.measure "zanbolo-tick" with ?timing=1): ' +
-                  'no tick costs');
-      return;
+      throw new Error(`the page marked ${quiet.length} quiet and ${battle.length} battle ticks ` +
+                      '(performance.measure "zanbolo-tick" with ?timing=1)');
     }
-    for (const [name, ticks] of [['quiet tick', quiet], ['battle tick', battle]]) {
+    for (const [name, ticks] of [['quiet tick (the first page, untouched)', quiet], ['battle tick', battle]]) {
       const each = mean(ticks);
       console.log(`a ${name}: ${(each * 1000).toFixed(1)} us (mean of ${ticks.length}; ` +
                   `median ${(median(ticks) * 1000).toFixed(1)} us), ` +

@@ -118,7 +118,9 @@ export async function waitForPicture(page, expected, { tolerance, timeoutMs = 10
 // (the browser's wasm32) than where it has 64 (the desktop's x86-64), and those round a few
 // values otherwise: a handful of edge pixels differ by one level (3 pixels on the first
 // page). A wrong font, size, place, colour or line moves thousands of pixels by far more.
-export const SAME_PICTURE = difference => difference.largest <= 1 && difference.pixels <= 100;
+export const PICTURE_TOLERANCE = { largest: 1, pixels: 100 };
+export const SAME_PICTURE = difference => difference.largest <= PICTURE_TOLERANCE.largest &&
+                                          difference.pixels <= PICTURE_TOLERANCE.pixels;
 
 // Calls handle(event) for each game event the page reports from now on, as it arrives;
 // returns a function that stops it.
