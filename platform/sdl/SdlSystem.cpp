@@ -4,7 +4,7 @@
 // Offers: CreateSdlSystem (SdlBackend.h).
 // Depends on: SDL's events and timer, the window (SdlWindow.h), the key map (SdlKeys.h), the
 //   gamepads (SdlPads.h), the quit signals (SdlSignals.h), the X server's errors
-//   (SdlX11Errors.h).
+//   (SdlX11.h).
 // Used by: main.cpp and the tests of the SDL backends.
 #include <SDL.h>
 
@@ -18,7 +18,7 @@
 #include "SdlPads.h"
 #include "SdlSignals.h"
 #include "SdlWindow.h"
-#include "SdlX11Errors.h"
+#include "SdlX11.h"
 
 namespace {
 

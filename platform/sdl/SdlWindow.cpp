@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SdlKeys.h"
-#include "SdlX11Errors.h"
+#include "SdlX11.h"
 
 namespace {
 
@@ -234,8 +234,15 @@ void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) 
         rows = ShowConverted(bgr, width, height, stride, surface, target);
     }
     FSurfaceStale = false;
+    FShownWidth = width;
+    FShownHeight = height;
+    FShownScale = target.Scale;
+    FShownLeft = target.Left;
+    FShownTop = target.Top;
     if (whole) {
         SDL_UpdateWindowSurface(FWindow);
+        // The window has its own picture again.
+        ClearX11Background();
     } else if (!rows.Empty()) {
         const SDL_Rect rect{target.Left, target.Top + rows.First * target.Scale,
                             std::min(surface->w - target.Left, width * target.Scale),
@@ -265,11 +272,50 @@ void TSdlWindow::EnterFullscreenAtStart(std::deque<TBackendEvent>& events) {
 }
 
 void TSdlWindow::ToggleFullscreen(std::deque<TBackendEvent>& events) {
-    SDL_SetWindowFullscreen(FWindow, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // What the window will show at its new size is known now: the frame shown, at the scale
+    // and place the next present gives it. The server paints that at once when the window
+    // changes size, rather than the old picture or black until the game draws.
+    const bool leaving = Fullscreen();
+    SDL_Rect screen;
+    if (leaving) {
+        const int width = FScale * FClientWidth, height = FScale * FClientHeight;
+        PaintBackgroundFor(width, height, std::min(FScale, FitScale(width, height, FShownWidth, FShownHeight)));
+    } else if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &screen) == 0) {
+        PaintBackgroundFor(screen.w, screen.h, FitScale(screen.w, screen.h, FShownWidth, FShownHeight));
+    }
+    SDL_SetWindowFullscreen(FWindow, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     // Whether or not the window manager changed the window's size, the frame's scale and
     // place may have changed: the next frame is drawn whole.
     FSurfaceStale = true;
     PushEvent(events, TBackendEvent::TKind::Expose);
+}
+
+// The frame the surface shows, at `scale` and centred in a window of width x height on black,
+// as the window's background (SdlX11.h). Nothing when the surface's picture is not to be
+// trusted or not in 32-bit pixels.
+void TSdlWindow::PaintBackgroundFor(int width, int height, int scale) {
+    SDL_Surface* surface = FSurface;
+    if (!surface || FSurfaceStale || FShownScale <= 0 || surface->format->BytesPerPixel != 4 ||
+        width <= 0 || height <= 0 || surface != SDL_GetWindowSurface(FWindow))
+        return;
+    const int left = std::max(0, (width - scale * FShownWidth) / 2);
+    const int top = std::max(0, (height - scale * FShownHeight) / 2);
+    const int columns = std::min(FShownWidth, (width - left) / scale);
+    const int rows = std::min(FShownHeight, (height - top) / scale);
+    std::vector<uint32_t> pixels(size_t(width) * height, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    for (int y = 0; y < rows; ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(
+                               static_cast<const uint8_t*>(surface->pixels) +
+                               size_t(FShownTop + y * FShownScale) * surface->pitch) +
+                           FShownLeft;
+        uint32_t* to = &pixels[size_t(top + y * scale) * width + left];
+        for (int x = 0; x < columns; ++x) std::fill_n(to + x * scale, scale, from[x * FShownScale]);
+        for (int k = 1; k < scale; ++k)
+            std::copy_n(to, size_t(columns) * scale, to + size_t(k) * width);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SetX11Background(pixels.data(), width, height);
 }
 
 void TSdlWindow::Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& events) {

@@ -5,7 +5,7 @@
 //   the window, places it, shows frames into its surface (only the rows that changed), and
 //   turns the window's own events (close, expose, new size) and F11 into backend events.
 // Depends on: SDL's video, the frame copy and scales (SdlFrame.h), the icon (SdlIcon.cpp),
-//   the X server's errors (SdlX11Errors.h).
+//   the X server's errors (SdlX11.h).
 // Used by: the desktop system backend (SdlSystem.cpp), and the test hooks (SdlSystemHooks.cpp),
 //   which read its surface back.
 #pragma once
@@ -56,6 +56,7 @@ public:
 private:
     bool Fullscreen() const;
     int ScaleForScreen() const;
+    void PaintBackgroundFor(int width, int height, int scale);
 
     const TSdlDisplayOptions FOptions;
     bool FVideo = false;
@@ -70,6 +71,8 @@ private:
     int FSurfaceWidth = 0;
     int FSurfaceHeight = 0;
     bool FSurfaceStale = true;
+    // Where the surface shows the frame: its size in frame pixels, its scale and top-left.
+    int FShownWidth = 0, FShownHeight = 0, FShownScale = 0, FShownLeft = 0, FShownTop = 0;
     bool FFullscreenAtStart = false;
 };
 

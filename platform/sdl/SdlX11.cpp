@@ -1,8 +1,9 @@
-#include "SdlX11Errors.h"
+#include "SdlX11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 
@@ -10,7 +11,9 @@ namespace {
 
 // Set by the handlers, read by the event poll, all on the thread that drives the display.
 TX11Trouble gTrouble = TX11Trouble::Nothing;
+Display* gDisplay = nullptr;
 Window gWindow = 0;
+bool gBackgroundSet = false;
 
 void Note(TX11Trouble trouble) {
     // The first trouble is the one the game ends for; a lost connection also makes every
@@ -58,8 +61,17 @@ void WatchX11Window(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    gDisplay = info.info.x11.display;
     gWindow = info.info.x11.window;
-    XSetIOErrorExitHandler(info.info.x11.display, OnIOErrorExit, nullptr);
+    gBackgroundSet = false;
+    XSetIOErrorExitHandler(gDisplay, OnIOErrorExit, nullptr);
+    // A window that changes size keeps none of its old picture (the server would keep it at
+    // the top-left corner, where it no longer belongs) and is painted with its background:
+    // black, or the picture the game is about to draw.
+    XSetWindowAttributes attributes;
+    attributes.background_pixel = BlackPixel(gDisplay, DefaultScreen(gDisplay));
+    attributes.bit_gravity = ForgetGravity;
+    XChangeWindowAttributes(gDisplay, gWindow, CWBackPixel | CWBitGravity, &attributes);
     // A window destroyed while nothing is drawn in it gives no error, only its DestroyNotify,
     // which SDL hands on among the X events once asked to.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -73,3 +85,30 @@ void TakeX11Event(const SDL_SysWMmsg& message) {
 }
 
 TX11Trouble X11Trouble() { return gTrouble; }
+
+void SetX11Background(const uint32_t* pixels, int width, int height) {
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing || width <= 0 || height <= 0) return;
+    XWindowAttributes window;
+    if (!XGetWindowAttributes(gDisplay, gWindow, &window) || window.depth < 24) return;
+    XImage* image = XCreateImage(gDisplay, window.visual, unsigned(window.depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)),
+                                 unsigned(width), unsigned(height), 32, width * 4);
+    if (!image) return;
+    const Pixmap pixmap =
+        XCreatePixmap(gDisplay, gWindow, unsigned(width), unsigned(height), unsigned(window.depth));
+    const GC gc = XCreateGC(gDisplay, pixmap, 0, nullptr);
+    XPutImage(gDisplay, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    XFreeGC(gDisplay, gc);
+    image->data = nullptr;  // the caller's
+    XDestroyImage(image);
+    // The window holds the pixmap as long as it is its background.
+    XSetWindowBackgroundPixmap(gDisplay, gWindow, pixmap);
+    XFreePixmap(gDisplay, pixmap);
+    gBackgroundSet = true;
+}
+
+void ClearX11Background() {
+    if (!gBackgroundSet || gTrouble != TX11Trouble::Nothing) return;
+    XSetWindowBackground(gDisplay, gWindow, BlackPixel(gDisplay, DefaultScreen(gDisplay)));
+    gBackgroundSet = false;
+}

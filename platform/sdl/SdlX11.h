@@ -1,15 +1,18 @@
-// What the X server's errors do to the game: never end the program from inside Xlib.
+// What the game does with X itself, beneath SDL: the server's errors never end the program
+// from inside Xlib, and what the server paints the window with before the game can.
 //
 // Xlib's own handlers print a report and call exit() on the first error, from wherever the
 // program is, so the program's objects are destroyed mid-call. Here a window destroyed by
 // another client, a lost connection to the server, or any other error only notes what
 // happened; the event poll then ends the game as a close does.
 //
-// Offers: the handlers (installed before SDL opens the display), the window to watch, and
-//   what has happened so far.
+// Offers: the handlers (installed before SDL opens the display), the window to watch, what
+//   has happened so far, and the window's background picture.
 // Depends on: Xlib (the same library SDL's X11 driver uses) and SDL's window manager info.
 // Used by: the window (SdlWindow.cpp) and the event poll (SdlSystem.cpp).
 #pragma once
+
+#include <cstdint>
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
@@ -31,3 +34,12 @@ enum class TX11Trouble {
     Error,       // another error (one line said so): status 1
 };
 TX11Trouble X11Trouble();
+
+// The picture the server paints the window with wherever the window has no picture of its
+// own, as when it changes size: rows of 32-bit pixels in the window's format, the window's
+// new size. The game sets the picture it is about to draw before it asks for a new size, so
+// the first picture at the new size is the game's, not the old one or black. Until the next
+// call or ClearX11Background.
+void SetX11Background(const uint32_t* pixels, int width, int height);
+// Back to black (and the server lets go of the picture).
+void ClearX11Background();
