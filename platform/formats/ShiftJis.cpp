@@ -1,7 +1,11 @@
 #include "ShiftJis.h"
 
 #include <errno.h>
+#ifdef ZANBOLO_CP932_TABLE
+#include "Cp932Table.h"
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -80,6 +84,41 @@ namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
 
+#ifdef ZANBOLO_CP932_TABLE
+// A C library without CP932 (the browser's): each character goes through the tables made
+// from the build machine's iconv, which give what iconv gives here.
+class TTableConverter {
+public:
+    using TStep = size_t (*)(const std::string& text, size_t pos, std::string& out);
+    explicit TTableConverter(TStep step) : FStep(step) {}
+
+    // As TIconv::Convert below.
+    template <typename OnBad>
+    size_t Convert(const std::string& text, std::string& out, OnBad onBad) {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            if (const size_t taken = FStep(text, pos, out)) {
+                pos += taken;
+                continue;
+            }
+            const auto [skip, replacement] = onBad(pos);
+            if (skip == 0) break;
+            out += replacement;
+            pos += skip;
+        }
+        return pos;
+    }
+
+private:
+    TStep FStep;
+};
+
+TTableConverter& FromCp932() {
+    static TTableConverter converter(Cp932TableToUtf8);
+    return converter;
+}
+
+#else
 // One iconv conversion direction, opened once per thread.
 class TIconv {
 public:
@@ -132,6 +171,8 @@ TIconv& FromCp932() {
     static thread_local TIconv converter("UTF-8", "CP932");
     return converter;
 }
+
+#endif
 
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
@@ -231,6 +272,15 @@ constexpr uint16_t kNoCode = 0xFFFF;
 // pass: iconv itself restarts its conversion at each character it cannot convert, and redoes
 // work at every restart.
 const std::vector<uint16_t>& Cp932Codes() {
+#ifdef ZANBOLO_CP932_TABLE
+    // Without CP932 in the C library, from the tables made from the build machine's iconv.
+    static const std::vector<uint16_t> codes = [] {
+        std::vector<uint16_t> table(0x10000, kNoCode);
+        for (char32_t code = 0; code < 0x10000; ++code)
+            if (!(code >= 0xD800 && code <= 0xDFFF)) table[code] = Cp932TableCode(code, kNoCode);
+        return table;
+    }();
+#else
     static const std::vector<uint16_t> codes = [] {
         std::vector<uint16_t> table(0x10000, kNoCode);
         const iconv_t handle = iconv_open("CP932", "UTF-32LE");
@@ -254,6 +304,7 @@ const std::vector<uint16_t>& Cp932Codes() {
         iconv_close(handle);
         return table;
     }();
+#endif
     return codes;
 }
 

@@ -1,0 +1,50 @@
+#include "Cp932Table.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+#include "Cp932Table.inc"
+
+void AppendUtf8(char32_t code, std::string& out) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+size_t Cp932TableToUtf8(const std::string& text, size_t pos, std::string& out) {
+    if (pos >= text.size()) return 0;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (kSingle[lead] != 0xFFFFFFFFu) {
+        AppendUtf8(kSingle[lead], out);
+        return 1;
+    }
+    if (lead < 0x80 || pos + 1 >= text.size()) return 0;
+    const uint16_t code = kPairs[(lead - 0x80) * 256 + static_cast<unsigned char>(text[pos + 1])];
+    if (code == 0) return 0;
+    AppendUtf8(code, out);
+    return 2;
+}
+
+uint16_t Cp932TableCode(char32_t code, uint16_t none) {
+    if (code < 0x80) return uint16_t(code);
+    const uint32_t* end = kEncodedCodes + sizeof kEncodedCodes / sizeof *kEncodedCodes;
+    const uint32_t* found = std::lower_bound(kEncodedCodes, end, uint32_t(code));
+    if (found == end || *found != code || kEncodedBytes[found - kEncodedCodes] == 0) return none;
+    return kEncodedBytes[found - kEncodedCodes];
+}
