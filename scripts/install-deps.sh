@@ -2,6 +2,7 @@
 # Installs the Debian packages Zanbolo needs, and nothing when they are all present.
 #   scripts/install-deps.sh             what building and playing needs
 #   scripts/install-deps.sh --package   that, plus what building the Debian packages needs
+#   scripts/install-deps.sh --web       that, plus what building the web page needs (scripts/web.sh)
 #   scripts/install-deps.sh --test      all that, plus what the test suite needs
 # Works as root, or as a normal user through sudo.
 set -euo pipefail
@@ -20,13 +21,21 @@ test_packages=(
   python3 python3-pil fonts-symbola sox
   desktop-file-utils appstream groff-base
 )
+# The web page: emscripten and the tools the libraries' Debian source packages are unpacked
+# and built with, the font cutter, npm for the synthesiser.
+web_packages=(
+  emscripten dpkg-dev xz-utils fonttools fontconfig python3
+)
+# A node installed otherwise (with its own npm) is taken as it is.
+command -v npm >/dev/null 2>&1 || web_packages+=(nodejs npm)
 
 wanted=("${play_packages[@]}")
 case "${1:-}" in
   "") ;;
   --package) wanted+=("${package_packages[@]}") ;;
-  --test) wanted+=("${package_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [--package | --test]" >&2; exit 2 ;;
+  --web) wanted+=("${web_packages[@]}") ;;
+  --test) wanted+=("${package_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--package | --web | --test]" >&2; exit 2 ;;
 esac
 
 missing=()
