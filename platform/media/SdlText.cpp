@@ -1,7 +1,11 @@
-// Text through SDL_ttf, in a Japanese outline font found through fontconfig.
+// Text through SDL_ttf, in a Japanese outline font found through fontconfig; a build that
+// brings its own font file (the browser's, which has no fontconfig) names it in
+// ZANBOLO_FONT_FILE.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef ZANBOLO_FONT_FILE
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <map>
@@ -14,8 +18,13 @@
 namespace media {
 namespace {
 
-constexpr const char* PreferredFamily = "IPAPGothic";
 constexpr const char* FontPackage = "fonts-ipafont-gothic";
+
+#ifdef ZANBOLO_FONT_FILE
+std::string FindJapaneseFont() { return ZANBOLO_FONT_FILE; }
+void EndFontSearch() {}
+#else
+constexpr const char* PreferredFamily = "IPAPGothic";
 
 std::string FontFileOf(FcPattern* font) {
     FcChar8* file = nullptr;
@@ -61,12 +70,15 @@ std::string FindJapaneseFont() {
     return found;
 }
 
+void EndFontSearch() { FcFini(); }  // nothing else in the program uses fontconfig
+#endif
+
 class TFontSet {
 public:
     ~TFontSet() {
         for (auto& entry : FFonts) TTF_CloseFont(entry.second);
         if (FStarted) TTF_Quit();
-        if (FSearched) FcFini();  // nothing else in the program uses fontconfig
+        if (FSearched) EndFontSearch();
     }
 
     const std::string& File() {

@@ -1,0 +1,89 @@
+// The browser's system backend: the SDL one, whose emscripten drivers give the page's canvas,
+// keys, mouse, touch and gamepads, with what differs in a page.
+//
+// Waiting: SDL's own wait polls every millisecond (a tenth of a core on a quiet page). Here a
+// wait gives the browser its turn (ASYNCIFY) until the deadline or until the page sees input,
+// whichever is first; the page's input handlers wake it (page.js). Gamepads have no events
+// for their buttons, so while one is connected the wait looks at them every frame.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "SdlBackend.h"
+#include "WebBackend.h"
+
+namespace {
+
+// Resolves after ms milliseconds, or sooner when the page calls Module.zanboloWake().
+EM_ASYNC_JS(void, SleepUntilInput, (double ms), {
+    await new Promise(resolve => {
+        const done = () => {
+            clearTimeout(timer);
+            if (Module.zanboloWake === done) Module.zanboloWake = null;
+            resolve();
+        };
+        const timer = setTimeout(done, ms);
+        Module.zanboloWake = done;
+    });
+});
+
+EM_JS(void, ShowPageMessage, (const char* title, const char* text), {
+    Module.zanboloMessage(UTF8ToString(title), UTF8ToString(text), true);
+});
+
+// A frame of the browser's: how often a connected gamepad is looked at.
+constexpr double kPadPollMs = 16;
+
+class TWebSystem final : public TSystemBackend {
+public:
+    TWebSystem() : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false})) {}
+
+    uint32_t Milliseconds() override { return FSdl->Milliseconds(); }
+    uint64_t Microseconds() override { return FSdl->Microseconds(); }
+    bool PollEvent(TBackendEvent& event) override { return FSdl->PollEvent(event); }
+
+    void WaitEvent(uint32_t timeoutMs) override {
+        const double start = emscripten_get_now();
+        const double deadline = timeoutMs == UINT32_MAX ? INFINITY : start + timeoutMs;
+        for (;;) {
+            SDL_PumpEvents();  // also reads the gamepads
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+            const double now = emscripten_get_now();
+            if (now >= deadline) return;
+            const bool pads = SDL_NumJoysticks() > 0;
+            SleepUntilInput(std::min(deadline - now, pads ? kPadPollMs : 1e9));
+            // A held direction repeats without an event: the caller's poll makes the repeat.
+            if (pads) return;
+        }
+    }
+
+    bool CreateWindow(const std::string& titleUtf8, int width, int height) override {
+        return FSdl->CreateWindow(titleUtf8, width, height);
+    }
+    void ShowWindow() override { FSdl->ShowWindow(); }
+    void SetClientSize(int width, int height) override { FSdl->SetClientSize(width, height); }
+    void SetWindowPosition(int left, int top) override { FSdl->SetWindowPosition(left, top); }
+    void GetBorders(int& left, int& top, int& right, int& bottom) override {
+        FSdl->GetBorders(left, top, right, bottom);
+    }
+    void GetScreenSize(int& width, int& height) override { FSdl->GetScreenSize(width, height); }
+    void PresentClient(const uint8_t* bgr, int width, int height, int stride) override {
+        FSdl->PresentClient(bgr, width, height, stride);
+    }
+
+    // SDL's message box in a browser is window.alert, which stops the page; the page shows the
+    // message beside the picture instead, and the game goes on.
+    void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
+        ShowPageMessage(titleUtf8.c_str(), textUtf8.c_str());
+    }
+
+private:
+    std::unique_ptr<TSystemBackend> FSdl;
+};
+
+}  // namespace
+
+std::unique_ptr<TSystemBackend> CreateWebSystem() { return std::make_unique<TWebSystem>(); }
