@@ -1,0 +1,276 @@
+// The page around the game: loading, the start prompt, the picture's scale, fullscreen, the
+// touch buttons, the messages, the song's synthesiser, and waking the game's waits on input.
+'use strict';
+(function () {
+  const body = document.body;
+  const canvas = document.getElementById('canvas');
+  const stage = document.getElementById('stage');
+  const picture = document.getElementById('picture');
+  const pad = document.getElementById('pad');
+  const promptText = document.getElementById('prompt-text');
+  const messages = document.getElementById('messages');
+  const kWidth = 500, kHeight = 400;
+  const params = new URLSearchParams(location.search);
+
+  function setState(state) { body.dataset.state = state; }
+
+  // ---- Messages: what the game says on standard error, and its message boxes.
+  function addMessage(title, text, box) {
+    const last = messages.lastElementChild;
+    // The game writes each message box's text as a line too, just before the box.
+    if (box && last && last.dataset.text === text && !last.classList.contains('box')) {
+      last.classList.add('box');
+      last.insertBefore(titleElement(title), last.firstChild);
+      return;
+    }
+    const item = document.createElement('div');
+    item.className = 'message' + (box ? ' box' : '');
+    item.dataset.text = text;
+    if (box) item.appendChild(titleElement(title));
+    item.appendChild(document.createTextNode(text));
+    const close = document.createElement('button');
+    close.className = 'close';
+    close.type = 'button';
+    close.textContent = '×';
+    close.setAttribute('aria-label', 'Close');
+    close.addEventListener('click', () => item.remove());
+    item.appendChild(close);
+    messages.appendChild(item);
+    messages.scrollTop = messages.scrollHeight;
+  }
+  function titleElement(title) {
+    const span = document.createElement('span');
+    span.className = 'title';
+    span.textContent = title;
+    return span;
+  }
+  function printErr(line) {
+    console.warn(line);
+    if (line.startsWith('zanbolo: ')) addMessage('Zanbolo', line.slice(9), false);
+  }
+
+  // ---- The picture: the largest integer scale that fits, centred (page.css), on black. On a
+  // touch screen the three battle buttons take the side of the wider leftover, beside or under.
+  function layout() {
+    const touch = body.classList.contains('touch');
+    const w = window.innerWidth, h = window.innerHeight;
+    const padSize = touch ? 96 + 24 : 0;
+    const besideScale = fit(w - padSize, h), underScale = fit(w, h - padSize * 3 / 2);
+    const under = touch && underScale > besideScale;
+    stage.classList.toggle('under', under);
+    const scale = touch ? Math.max(besideScale, underScale) : fit(w, h);
+    canvas.style.width = kWidth * scale + 'px';
+    canvas.style.height = kHeight * scale + 'px';
+  }
+  // Below one the picture still fits the window, at the scale that does.
+  function fit(w, h) {
+    const s = Math.floor(Math.min(w / kWidth, h / kHeight));
+    return s >= 1 ? s : Math.max(0.1, Math.min(w / kWidth, h / kHeight));
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  if (window.matchMedia && matchMedia('(pointer: coarse)').matches) body.classList.add('touch');
+  window.addEventListener('touchstart', () => {
+    if (!body.classList.contains('touch')) { body.classList.add('touch'); layout(); }
+  }, { capture: true, passive: true });
+  layout();
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (document.documentElement.requestFullscreen)
+      document.documentElement.requestFullscreen().catch(() => {});
+  }
+  document.getElementById('fullscreen').addEventListener('click', event => {
+    event.stopPropagation();
+    toggleFullscreen();
+  });
+  // F11 switches fullscreen as on the desktop (where the browser lets the page have the key);
+  // the game never sees it.
+  window.addEventListener('keydown', event => {
+    if (event.key !== 'F11') return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (!event.repeat) toggleFullscreen();
+  }, true);
+  window.addEventListener('keyup', event => {
+    if (event.key === 'F11') { event.preventDefault(); event.stopImmediatePropagation(); }
+  }, true);
+
+  // ---- The touch buttons give exactly the three arrow keys, held while pressed.
+  const arrows = { 'key-left': ['ArrowLeft', 37], 'key-down': ['ArrowDown', 40], 'key-right': ['ArrowRight', 39] };
+  function sendKey(type, key, keyCode) {
+    const event = new KeyboardEvent(type, { key: key, code: key, keyCode: keyCode, which: keyCode, bubbles: true, cancelable: true });
+    // Older engines leave keyCode out of the event's options; SDL reads it.
+    if (event.keyCode !== keyCode) Object.defineProperty(event, 'keyCode', { get: () => keyCode });
+    window.dispatchEvent(event);
+  }
+  for (const id of Object.keys(arrows)) {
+    const button = document.getElementById(id);
+    const [key, keyCode] = arrows[id];
+    let held = false;
+    const press = event => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (held) return;
+      held = true;
+      button.classList.add('held');
+      sendKey('keydown', key, keyCode);
+    };
+    const release = event => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (!held) return;
+      held = false;
+      button.classList.remove('held');
+      sendKey('keyup', key, keyCode);
+    };
+    button.addEventListener('pointerdown', press);
+    button.addEventListener('pointerup', release);
+    button.addEventListener('pointercancel', release);
+    button.addEventListener('pointerleave', release);
+    button.addEventListener('contextmenu', event => event.preventDefault());
+  }
+  // A tap on the buttons is no tap on the picture.
+  pad.addEventListener('touchstart', event => event.stopPropagation());
+
+  // ---- Sound. One audio context, made now so the synthesiser knows its rate; the browser
+  // lets it sound once the player has clicked, tapped or pressed a key.
+  const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+  const audio = AudioContextClass ? new AudioContextClass({ latencyHint: 'playback' }) : null;
+
+  // The song: FluidSynth (js-synthesizer) rendered into the game's own mix (WebAudio.cpp asks
+  // for it frame by frame). A song that is cut off or changed fades out first, so no page
+  // turn clicks; the next one starts once the fade is over.
+  const kSynthGain = 1.2 * 0.794;  // the desktop's level
+  const kFadeSeconds = 0.008;
+  const kTailSeconds = 2;          // the reverb of a song's last notes
+  function makeMusic(synth, rate, fs) {
+    let next = null;          // the song loaded, bytes
+    let request = null;       // {bytes, loop} to start, or null for silence
+    let changing = false;     // the sounding song is to go
+    let fade = 1;             // the sounding song's gain while it fades out
+    let starting = false;
+    let tail = 0;             // frames still rendered after the last voice has ended
+    let sounding = false;
+    const left = new Float32Array(8192), right = new Float32Array(8192);
+    function silence() {
+      synth.closePlayer();
+      synth.midiAllSoundsOff(-1);
+      synth.midiSystemReset();
+      sounding = false;
+      fade = 1;
+    }
+    function start() {
+      const song = request;
+      request = null;
+      if (!song) return;
+      starting = true;
+      synth.resetPlayer()
+        .then(() => synth.addSMFDataToPlayer(song.bytes))
+        .then(() => { synth.setPlayerLoop(song.loop ? -1 : 1); return synth.playPlayer(); })
+        .then(() => { sounding = true; tail = kTailSeconds * rate; },
+              error => console.warn('zanbolo: song not played:', error))
+        .then(() => { starting = false; if (request || changing) change(); });
+    }
+    function change() {
+      if (starting) return;  // taken up when the start is over
+      if (sounding) { changing = true; return; }  // the fade in render() ends it
+      changing = false;
+      start();
+    }
+    return {
+      load(path) { next = fs.readFile(path).slice().buffer; },
+      play(loop) { request = next ? { bytes: next, loop: loop } : null; change(); },
+      stop() { request = null; change(); },
+      // Frames of the song into the game's buffers (addresses in its memory); 0 for none.
+      render(leftPtr, rightPtr, frames) {
+        if (!sounding || frames > left.length) return 0;
+        if (synth.isPlayerPlaying() || synth.isPlaying()) tail = kTailSeconds * rate;
+        else if ((tail -= frames) <= 0) { silence(); return 0; }
+        const l = left.subarray(0, frames), r = right.subarray(0, frames);
+        synth.render([l, r]);
+        if (changing) {
+          const step = 1 / (kFadeSeconds * rate);
+          for (let i = 0; i < frames; ++i) {
+            fade = Math.max(0, fade - step);
+            l[i] *= fade;
+            r[i] *= fade;
+          }
+        }
+        const heap = zanbolo.HEAPF32;
+        heap.set(l, leftPtr >> 2);
+        heap.set(r, rightPtr >> 2);
+        if (changing && fade <= 0) {
+          silence();
+          changing = false;
+          setTimeout(start, 0);
+        }
+        return 1;
+      },
+    };
+  }
+
+  async function makeSynth(rate) {
+    if (typeof JSSynth === 'undefined') throw new Error('the synthesiser did not load');
+    await JSSynth.waitForReady();
+    const synth = new JSSynth.Synthesizer();
+    synth.init(rate, { initialGain: kSynthGain });
+    const response = await fetch('TimGM6mb.sf2');
+    if (!response.ok) throw new Error('TimGM6mb.sf2: ' + response.status);
+    await synth.loadSFont(await response.arrayBuffer());
+    return synth;
+  }
+
+  // ---- Waking the game's waits: the input has reached SDL's own handlers by then.
+  let zanbolo = null;
+  function wake() {
+    setTimeout(() => { if (zanbolo && zanbolo.zanboloWake) zanbolo.zanboloWake(); }, 0);
+  }
+  for (const type of ['keydown', 'keyup', 'keypress', 'mousedown', 'mouseup', 'touchstart',
+                      'touchend', 'touchcancel', 'gamepadconnected', 'gamepaddisconnected',
+                      'focus', 'blur', 'visibilitychange'])
+    window.addEventListener(type, wake, { capture: true, passive: true });
+
+  // ---- Loading, then the prompt; the player's gesture starts the game (and is not taken as
+  // a page turn: the game starts after it).
+  const config = {
+    canvas: canvas,
+    print: line => console.log(line),
+    printErr: printErr,
+    // SDL's emscripten sound takes this audio context rather than making its own.
+    SDL2: audio ? { audioContext: audio } : {},
+    zanboloWake: null,
+    zanboloMusic: null,
+    zanboloMessage: addMessage,
+    onExit: status => setState(status === 0 ? 'ended' : 'error'),
+    onAbort: what => { setState('error'); addMessage('Zanbolo', 'The game stopped: ' + what, true); },
+  };
+  const rate = audio ? audio.sampleRate : 44100;
+  const synthReady = makeSynth(rate).catch(error => {
+    printErr('zanbolo: no music: ' + error.message);
+    return null;
+  });
+  Promise.all([createZanbolo(config), synthReady]).then(([module, synth]) => {
+    zanbolo = module;
+    if (synth) module.zanboloMusic = makeMusic(synth, rate, module.FS);
+    promptText.textContent = 'click, tap or press a key to play';
+    setState('prompt');
+    const gesture = event => {
+      if (event.type === 'keydown' && (event.key === 'F11' || event.repeat)) return;
+      if (event.target && event.target.id === 'fullscreen') return;
+      event.preventDefault();
+      event.stopPropagation();
+      for (const type of ['keydown', 'pointerdown']) window.removeEventListener(type, gesture, true);
+      if (audio) audio.resume();
+      setState('playing');
+      canvas.focus();
+      const seed = params.get('seed');
+      setTimeout(() => module.callMain(seed !== null ? ['--seed', seed] : []), 0);
+    };
+    for (const type of ['keydown', 'pointerdown']) window.addEventListener(type, gesture, true);
+  }, error => {
+    setState('error');
+    promptText.textContent = 'The game could not load.';
+    addMessage('Zanbolo', String(error && error.message || error), true);
+  });
+})();
