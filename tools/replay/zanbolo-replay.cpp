@@ -61,6 +61,7 @@
 #include "EventWriter.h"
 #include "Exceptions.h"
 #include "Files.h"
+#include "GameEvents.h"
 #include "GameMain.h"
 #include "HeadlessAudio.h"
 #include "HeadlessSystem.h"
@@ -70,7 +71,6 @@
 #include "ShiftJis.h"
 #include "StoryPlace.h"
 #include "Storyboard.h"
-#include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
 
@@ -226,10 +226,6 @@ TOptions ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// By hand (kRock, kScissors, kPaper) and by outcome (kPlayerWins, kDraw, kPlayerLoses).
-const char* const kHandNames[kHandCount] = {"rock", "scissors", "paper"};
-const char* const kOutcomeNames[3] = {"win", "draw", "lose"};
-
 // A file name reaches the sound backend as its native path: UTF-8, or the raw Shift-JIS
 // bytes where only those name a file.
 std::string FileNameToUtf8(const std::string& nativePath) {
@@ -318,33 +314,19 @@ int main(int argc, char** argv) {
         out.Audio(now(), shown);
     };
     GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
+        WriteGameEvent(out, now(), event, lines);
+        if (!storyboard) return;
         switch (event) {
-            case TGameEvent::Page: {
-                std::vector<std::string> utf8;
-                for (const std::string& line : lines) utf8.push_back(Cp932ToUtf8(line));
-                out.Begin(now(), "page").List("lines", utf8).End();
-                if (storyboard) storyboard->Page(lines);
+            case TGameEvent::Page:
+                storyboard->Page(lines);
                 break;
-            }
             case TGameEvent::Battle:
-                out.Begin(now(), "battle").Field("enemy", Cp932ToUtf8(Enemy.Name)).End();
-                if (storyboard) storyboard->Battle();
-                break;
-            case TGameEvent::Judge:
-                out.Begin(now(), "judge")
-                    .Field("player", kHandNames[Player.Hand])
-                    .Field("enemy", kHandNames[Enemy.Hand])
-                    .Field("outcome", kOutcomeNames[ResultTable[Player.Hand][Enemy.Hand]])
-                    .Field("php", Player.HP)
-                    .Field("ehp", Enemy.HP)
-                    .End();
-                break;
-            case TGameEvent::Win:
-                out.Begin(now(), "win").End();
+                storyboard->Battle();
                 break;
             case TGameEvent::Lose:
-                out.Begin(now(), "lose").End();
-                if (storyboard) storyboard->Lose();
+                storyboard->Lose();
+                break;
+            default:
                 break;
         }
     };
