@@ -57,11 +57,14 @@ add_library(game STATIC ${GAME_SOURCES})
 target_include_directories(game PUBLIC game)
 target_link_libraries(game PRIVATE engine platform)
 
-add_executable(zanbolo platform/web/WebMain.cpp)
+# The replay tool's game event lines, which the page prints when asked (its tests follow the
+# game by them).
+add_executable(zanbolo platform/web/WebMain.cpp tools/replay/GameEvents.cpp tools/replay/EventWriter.cpp)
+target_include_directories(zanbolo PRIVATE tools/replay platform/headless)
 set_target_properties(zanbolo PROPERTIES OUTPUT_NAME zanbolo SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${ZANBOLO_WEB_OUT})
 target_link_libraries(zanbolo PRIVATE game engine platform_web
-  ${WEB_LIB}/libSDL2_ttf.a ${WEB_LIB}/libfreetype.a ${WEB_LIB}/libjpeg.a ${WEB_LIB}/libSDL2.a)
+  ${WEB_LIB}/libSDL2_ttf.a ${WEB_LIB}/libharfbuzz.a ${WEB_LIB}/libfreetype.a ${WEB_LIB}/libjpeg.a ${WEB_LIB}/libSDL2.a)
 # The game's loop blocks, as the desktop's does; ASYNCIFY lets its waits give the browser its
 # turn. The story is packed as it lies in its folder, the font beside it.
 target_link_options(zanbolo PRIVATE

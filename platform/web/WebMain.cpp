@@ -2,7 +2,11 @@
 // main.cpp, which finds the story folder from the command line and the program's own place
 // (/proc) and installs signal handlers, none of which a page has. The page packs its story at
 // /story/dat and starts the program once the player has clicked, tapped or pressed a key
-// (page.js), with "--seed N" when the page's address asks for one.
+// (page.js), with what its address asks for:
+//   --seed N    the seed of the game's random numbers, as zanbolo-replay --seed (?seed=N)
+//   --events    the replay tool's game event lines on standard output (?events=1)
+//   --timing    each tick's cost as a performance measure "zanbolo-tick" (?timing=1)
+#include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,21 +14,50 @@
 #include <cstring>
 #include <string>
 
+#include "GameEvents.h"
 #include "GameMain.h"
 #include "Random.h"
+#include "UnitBattle.h"
+#include "UnitCommon.h"
 #include "WebBackend.h"
 
-int main(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--seed") != 0) continue;
-        char* end = nullptr;
-        const unsigned long seed = std::strtoul(argv[i + 1], &end, 10);
-        if (end == argv[i + 1] || *end != '\0') {
-            std::fprintf(stderr, "zanbolo: seed=%s is not a whole number; the game seeds itself\n", argv[i + 1]);
-        } else {
-            SetRandomSeed(uint32_t(seed));
+namespace {
+
+// The time from the end of a wait to the start of the next: the tick's work and the picture
+// it shows. detail.battle tells a battle's ticks from the quiet ones.
+EM_JS(void, MeasureTick, (double start, int battle), {
+    performance.measure('zanbolo-tick', {start: start, end: performance.now(), detail: {battle: !!battle}});
+});
+
+struct TOptions {
+    bool Events = false;
+    bool Timing = false;
+};
+
+TOptions ReadOptions(int argc, char** argv) {
+    TOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--events") == 0) {
+            options.Events = true;
+        } else if (std::strcmp(argv[i], "--timing") == 0) {
+            options.Timing = true;
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            const char* text = argv[++i];
+            char* end = nullptr;
+            const unsigned long seed = std::strtoul(text, &end, 10);
+            if (end == text || *end != '\0' || *text == '-')
+                std::fprintf(stderr, "zanbolo: seed=%s is not a whole number; the game seeds itself\n", text);
+            else
+                SetRandomSeed(uint32_t(seed));
         }
     }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const TOptions options = ReadOptions(argc, argv);
     // SDL asks for a display by its variables; the page's canvas is the only one.
     setenv("SDL_VIDEODRIVER", "emscripten", 1);
     // The game gives the browser its turn when it waits; a picture shown does not also
@@ -34,8 +67,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zanbolo: the page holds no story\n");
         return 1;
     }
-    SetBackends(CreateWebSystem(), CreateWebAudio());
+    TEventWriter out;
+    bool ticked = false;
+    std::function<void(double)> beforeWait;
+    if (options.Events)
+        GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
+            WriteGameEvent(out, SystemBackend().Milliseconds(), event, lines);
+        };
+    if (options.Timing) {
+        TickObserver = [&] { ticked = true; };
+        beforeWait = [&](double wokeAt) {
+            if (ticked) MeasureTick(wokeAt, BattleActive);
+            ticked = false;
+        };
+    }
+    SetBackends(CreateWebSystem(beforeWait), CreateWebAudio());
     const int status = RunGame();
+    GameObserver = nullptr;
+    TickObserver = nullptr;
     SetBackends(nullptr, nullptr);
     return status;
 }

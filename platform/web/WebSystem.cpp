@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "SdlBackend.h"
 #include "WebBackend.h"
@@ -39,20 +41,22 @@ constexpr double kPadPollMs = 16;
 
 class TWebSystem final : public TSystemBackend {
 public:
-    TWebSystem() : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false})) {}
+    explicit TWebSystem(std::function<void(double)> beforeWait)
+        : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false})), FBeforeWait(std::move(beforeWait)) {}
 
     uint32_t Milliseconds() override { return FSdl->Milliseconds(); }
     uint64_t Microseconds() override { return FSdl->Microseconds(); }
     bool PollEvent(TBackendEvent& event) override { return FSdl->PollEvent(event); }
 
     void WaitEvent(uint32_t timeoutMs) override {
+        if (FBeforeWait) FBeforeWait(FWokeAt);
         const double start = emscripten_get_now();
         const double deadline = timeoutMs == UINT32_MAX ? INFINITY : start + timeoutMs;
         for (;;) {
             SDL_PumpEvents();  // also reads the gamepads
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
             const double now = emscripten_get_now();
-            if (now >= deadline) return;
+            FWokeAt = now;
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || now >= deadline) return;
             const bool pads = SDL_NumJoysticks() > 0;
             SleepUntilInput(std::min(deadline - now, pads ? kPadPollMs : 1e9));
             // A held direction repeats without an event: the caller's poll makes the repeat.
@@ -82,8 +86,12 @@ public:
 
 private:
     std::unique_ptr<TSystemBackend> FSdl;
+    std::function<void(double)> FBeforeWait;
+    double FWokeAt = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<TSystemBackend> CreateWebSystem() { return std::make_unique<TWebSystem>(); }
+std::unique_ptr<TSystemBackend> CreateWebSystem(std::function<void(double)> beforeWait) {
+    return std::make_unique<TWebSystem>(std::move(beforeWait));
+}

@@ -231,11 +231,23 @@
                       'focus', 'blur', 'visibilitychange'])
     window.addEventListener(type, wake, { capture: true, passive: true });
 
+  // What the address asks for: ?seed=N (as zanbolo-replay --seed), ?events=1 (the replay
+  // tool's game event lines in the console), ?timing=1 (each tick's cost as a performance
+  // measure "zanbolo-tick").
+  function programArguments() {
+    const args = [];
+    if (params.has('seed')) args.push('--seed', params.get('seed'));
+    if (params.get('events') === '1') args.push('--events');
+    if (params.get('timing') === '1') args.push('--timing');
+    return args;
+  }
+
   // ---- Loading, then the prompt; the player's gesture starts the game (and is not taken as
   // a page turn: the game starts after it).
   const config = {
     canvas: canvas,
-    print: line => console.log(line),
+    // The game's event lines (?events=1), labelled for whoever reads the console.
+    print: line => console.log(line.startsWith('{"t":') ? 'zanbolo-event ' + line : line),
     printErr: printErr,
     // SDL's emscripten sound takes this audio context rather than making its own.
     SDL2: audio ? { audioContext: audio } : {},
@@ -264,8 +276,7 @@
       if (audio) audio.resume();
       setState('playing');
       canvas.focus();
-      const seed = params.get('seed');
-      setTimeout(() => module.callMain(seed !== null ? ['--seed', seed] : []), 0);
+      setTimeout(() => module.callMain(programArguments()), 0);
     };
     for (const type of ['keydown', 'pointerdown']) window.addEventListener(type, gesture, true);
   }, error => {
