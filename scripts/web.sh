@@ -38,15 +38,21 @@ step() { printf 'web.sh: %s\n' "$*"; }
 
 # ---- Debian source packages, through an apt configuration of our own: the deb-src twin of
 # every source the machine uses, with private lists and cache. The machine's apt stays as it is.
+source_packages=(libsdl2 libsdl2-ttf freetype harfbuzz libjpeg-turbo)
+
+source_dir() { find "$deps/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1; }
+
 fetch_sources() {
-  local apt=$deps/apt
-  [ -f "$deps/src/.fetched" ] && return
-  step "fetching the libraries' Debian source packages"
-  rm -rf "$apt" "$deps/src"
+  local apt=$deps/apt missing=() package file
+  for package in "${source_packages[@]}"; do
+    [ -n "$(source_dir "$package" 2>/dev/null)" ] || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  step "fetching the Debian source packages of ${missing[*]}"
+  rm -rf "$apt"
   mkdir -p "$apt/state/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$deps/src"
   : > "$apt/state/status"
   : > "$apt/sources.list"
-  local file
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$file" ] || continue
     sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >> "$apt/sources.list"
@@ -59,11 +65,8 @@ fetch_sources() {
                  -o "Dir::State=$apt/state" -o "Dir::State::status=$apt/state/status"
                  -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root -o Debug::NoLocking=1)
   apt-get -q "${options[@]}" update >/dev/null
-  (cd "$deps/src" && apt-get -q "${options[@]}" source libsdl2 libsdl2-ttf freetype libjpeg-turbo >/dev/null)
-  touch "$deps/src/.fetched"
+  (cd "$deps/src" && apt-get -q "${options[@]}" source "${missing[@]}" >/dev/null)
 }
-
-source_dir() { find "$deps/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1; }
 
 # Builds one CMake project into the prefix, once for each set of options.
 build_library() {
@@ -95,8 +98,12 @@ build_libraries() {
     -DSDL_OPENGLES=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF
   build_library freetype "$(source_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  # Debian's SDL2_ttf shapes text with HarfBuzz (FreeType itself is built without it), and the
+  # text's pixels are the desktop's only when the page's does too.
+  build_library harfbuzz "$(source_dir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF \
+    -DHB_BUILD_TESTS=OFF
   build_library sdl2-ttf "$(source_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF \
-    -DSDL2TTF_HARFBUZZ=OFF -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+    -DSDL2TTF_HARFBUZZ=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
   # CMake reads type sizes out of a compiled program, which emscripten does not give it.
   build_library jpeg "$(source_dir libjpeg-turbo)" -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
     -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 \
