@@ -122,5 +122,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "make-cp932-table: byte 0x%X is not ASCII\n", b);
             return 1;
         }
+    iconv_close(from);
+    iconv_close(to);
     return std::fclose(out) == 0 ? 0 : 1;
 }
