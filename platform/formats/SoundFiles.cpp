@@ -1,6 +1,7 @@
 #include "SoundFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -336,4 +337,16 @@ std::vector<uint8_t> MakeWaveFile(const std::vector<int16_t>& samples, uint32_t 
     le(dataSize, 4);
     for (const int16_t sample : samples) le(uint16_t(sample), 2);
     return file;
+}
+
+std::vector<uint8_t> MakeBeepWave() {
+    constexpr uint32_t kRate = 22050;
+    constexpr int kLength = kRate * 15 / 100;
+    constexpr int kEdge = kRate / 200;
+    std::vector<int16_t> samples(kLength);
+    for (int i = 0; i < kLength; ++i) {
+        const double edge = std::min(1.0, std::min(i, kLength - 1 - i) / double(kEdge));
+        samples[i] = int16_t(8000 * edge * std::sin(2 * M_PI * 880 * i / kRate));
+    }
+    return MakeWaveFile(samples, kRate);
 }

@@ -36,3 +36,7 @@ std::string CheckMidiFile(const uint8_t* data, size_t size);
 
 // A 16-bit PCM RIFF WAVE file of one channel holding samples at sampleRate.
 std::vector<uint8_t> MakeWaveFile(const std::vector<int16_t>& samples, uint32_t sampleRate);
+
+// The message beep every sound backend sounds: a short 880 Hz tone with soft edges, as a
+// wave file.
+std::vector<uint8_t> MakeBeepWave();

@@ -56,19 +56,6 @@ constexpr float kEffectGain = 91.0f / 128;
 // How long the device stays open with nothing to play.
 constexpr auto kSilenceBeforeClosing = std::chrono::seconds(2);
 
-// A short 880 Hz tone with soft edges.
-std::vector<uint8_t> BeepWave() {
-    constexpr uint32_t kRate = 22050;
-    constexpr int kLength = kRate * 15 / 100;
-    constexpr int kEdge = kRate / 200;
-    std::vector<int16_t> samples(kLength);
-    for (int i = 0; i < kLength; ++i) {
-        const double edge = std::min(1.0, std::min(i, kLength - 1 - i) / double(kEdge));
-        samples[i] = int16_t(8000 * edge * std::sin(2 * M_PI * 880 * i / kRate));
-    }
-    return MakeWaveFile(samples, kRate);
-}
-
 // The SoundFonts to try, in order: those SDL_SOUNDFONTS names, else SDL_mixer's list (the
 // places it looks). The variable is read here first because Debian's SDL_mixer has a default
 // of its own that it prefers to the variable unless SDL_FORCE_SOUNDFONTS is set too.
@@ -95,7 +82,7 @@ public:
         FSoundOn = FDevice.Start(FMix);
         if (!FSoundOn) return;
         std::string why;
-        FBeep = FDevice.LoadClip(BeepWave(), why);
+        FBeep = FDevice.LoadClip(MakeBeepWave(), why);
         FSong = std::make_shared<TSongPlayer>(FDevice.Rate(), kSynthGain);
     }
 
