@@ -4,7 +4,8 @@
 #   scripts/web.sh DIR     the story in DIR/dat
 # Installs what it needs from Debian's packages and npm, builds the libraries (SDL2,
 # SDL2_ttf, FreeType, libjpeg-turbo from Debian's source packages) once with emscripten into
-# build/web-deps/, and builds the page into build/web/. Works as root, or through sudo.
+# build/web-deps/, and builds the page into build/web/ ($ZANBOLO_WEB_OUT when set). Works as
+# root, or through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,7 +27,9 @@ scripts/install-deps.sh --web
 
 deps=$root/build/web-deps
 prefix=$deps/prefix
-out=$root/build/web
+out=${ZANBOLO_WEB_OUT:-$root/build/web}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 mkdir -p "$deps"
 # Debian's emscripten finds its own node modules there; node's fetch would shadow the
 # compiler's own file reads.
@@ -100,7 +103,7 @@ build_libraries() {
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   # Debian's SDL2_ttf shapes text with HarfBuzz (FreeType itself is built without it), and the
   # text's pixels are the desktop's only when the page's does too.
-  build_library harfbuzz "$(source_dir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF \
+  build_library harfbuzz "$(source_dir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DHB_BUILD_TESTS=OFF
   build_library sdl2-ttf "$(source_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF \
     -DSDL2TTF_HARFBUZZ=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"

@@ -24,14 +24,16 @@ set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
 set(WEB_INCLUDE ${ZANBOLO_WEB_DEPS}/include ${ZANBOLO_WEB_DEPS}/include/SDL2)
 set(WEB_LIB ${ZANBOLO_WEB_DEPS}/lib)
 
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/formats/*.cpp)
 file(GLOB MEDIA_SOURCES CONFIGURE_DEPENDS platform/media/*.cpp)
 file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
+file(GLOB MIX_SOURCES CONFIGURE_DEPENDS platform/mix/*.cpp)
 # The SDL system backend serves in the browser as it is (SDL's emscripten video, keys, mouse,
-# touch and joysticks); its sound and its signals do not (threads, SDL_mixer, POSIX signals).
+# touch and joysticks); its sound and its signals do not (SDL_mixer, FluidSynth, a worker
+# thread, POSIX signals), nor the hooks its tests drive it by.
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS platform/sdl/*.cpp)
-list(FILTER SDL_SOURCES EXCLUDE REGEX "/Sdl(Audio|Signals)[^/]*\\.cpp$")
+list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio[^/]*|SongPlayer|SdlSignals|SdlSystemHooks)\\.cpp$")
 set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebSignals.cpp)
 
 add_library(platform_media STATIC ${MEDIA_SOURCES})
@@ -40,14 +42,19 @@ target_include_directories(platform_media PUBLIC platform/media PRIVATE ${WEB_IN
 target_compile_definitions(platform_media PRIVATE ZANBOLO_FONT_FILE="/font.ttf")
 
 add_library(platform STATIC ${PLATFORM_SOURCES} platform/web/Cp932Table.cpp)
-target_include_directories(platform PUBLIC platform/include PRIVATE platform/web ${ZANBOLO_WEB_TABLES} ${WEB_INCLUDE})
+target_include_directories(platform PUBLIC platform/include platform/formats PRIVATE platform/web ${ZANBOLO_WEB_TABLES} ${WEB_INCLUDE})
 # The browser's C library has no CP932.
 target_compile_definitions(platform PRIVATE ZANBOLO_CP932_TABLE)
 target_link_libraries(platform PRIVATE platform_media)
 
+# The mix and the sound's worker, as the desktop has them (the worker carries commands out
+# inline: no threads).
+add_library(platform_mix STATIC ${MIX_SOURCES})
+target_include_directories(platform_mix PUBLIC platform/mix)
+
 add_library(platform_web STATIC ${SDL_SOURCES} ${WEB_SOURCES})
 target_include_directories(platform_web PUBLIC platform/sdl platform/web PRIVATE ${WEB_INCLUDE})
-target_link_libraries(platform_web PUBLIC platform)
+target_link_libraries(platform_web PUBLIC platform PRIVATE platform_mix)
 
 add_library(engine STATIC ${ENGINE_SOURCES})
 target_include_directories(engine PUBLIC engine)
@@ -75,7 +82,7 @@ target_link_options(zanbolo PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createZanbolo -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
   -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=callMain,FS
   # link.rsp: SDL's emscripten sound calls its callback through dynCall, which emscripten
-  # leaves out unless asked (a "$" no build tool passes on as it is); and FreeType's,
+  # leaves out unless asked (a "$" no build tool passes on as it is); and FreeType's, HarfBuzz's,
   # SDL_ttf's and libjpeg's functions are left out of ASYNCIFY's rewriting (some 200 KB): none
   # of them ever waits or calls anything that does. SDL's are not: SDL_Delay sleeps.
   "@${CMAKE_SOURCE_DIR}/platform/web/link.rsp"

@@ -4,12 +4,22 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Backend.h"
 
+// What the program hears of the system backend: as each wait begins (with the page's clock,
+// in ms, at the end of the last one), and each message box shown.
+struct TWebSystemHooks {
+    std::function<void(double lastWokeMs)> BeforeWait;
+    std::function<void(const std::string& textUtf8)> MessageBox;
+};
+
 // The SDL system backend at scale 1 on the page's canvas (the page scales it), with waits that
-// sleep until the next tick or input and message boxes shown in the page. beforeWait, when
-// given, is called as each wait begins with the page's clock (ms) at the end of the last one.
-std::unique_ptr<TSystemBackend> CreateWebSystem(std::function<void(double lastWokeMs)> beforeWait = {});  // WebSystem.cpp
+// sleep until the next tick or input and message boxes shown in the page.
+std::unique_ptr<TSystemBackend> CreateWebSystem(TWebSystemHooks hooks = {});  // WebSystem.cpp
 // Music from the page's synthesiser, wave effects and the beep, mixed in the audio callback.
 std::unique_ptr<TAudioBackend> CreateWebAudio();  // WebAudio.cpp
+// The sound's look for silence (it closes the device after a while of it), which a worker
+// thread would make on its own: called from the frame loop, as each wait begins.
+void PollWebAudio(TAudioBackend& audio);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "GameEvents.h"
 #include "GameMain.h"
@@ -69,19 +70,23 @@ int main(int argc, char** argv) {
     }
     TEventWriter out;
     bool ticked = false;
-    std::function<void(double)> beforeWait;
     if (options.Events)
         GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
             WriteGameEvent(out, SystemBackend().Milliseconds(), event, lines);
         };
-    if (options.Timing) {
-        TickObserver = [&] { ticked = true; };
-        beforeWait = [&](double wokeAt) {
-            if (ticked) MeasureTick(wokeAt, BattleActive);
-            ticked = false;
+    if (options.Timing) TickObserver = [&] { ticked = true; };
+    TWebSystemHooks hooks;
+    hooks.BeforeWait = [&](double wokeAt) {
+        if (ticked) MeasureTick(wokeAt, BattleActive);
+        ticked = false;
+        PollWebAudio(AudioBackend());
+    };
+    // A message box is the replay tool's "error" line.
+    if (options.Events)
+        hooks.MessageBox = [&](const std::string& text) {
+            out.Begin(SystemBackend().Milliseconds(), "error").Field("message", text).End();
         };
-    }
-    SetBackends(CreateWebSystem(beforeWait), CreateWebAudio());
+    SetBackends(CreateWebSystem(std::move(hooks)), CreateWebAudio());
     const int status = RunGame();
     GameObserver = nullptr;
     TickObserver = nullptr;

@@ -41,15 +41,15 @@ constexpr double kPadPollMs = 16;
 
 class TWebSystem final : public TSystemBackend {
 public:
-    explicit TWebSystem(std::function<void(double)> beforeWait)
-        : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false})), FBeforeWait(std::move(beforeWait)) {}
+    explicit TWebSystem(TWebSystemHooks hooks)
+        : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false})), FHooks(std::move(hooks)) {}
 
     uint32_t Milliseconds() override { return FSdl->Milliseconds(); }
     uint64_t Microseconds() override { return FSdl->Microseconds(); }
     bool PollEvent(TBackendEvent& event) override { return FSdl->PollEvent(event); }
 
     void WaitEvent(uint32_t timeoutMs) override {
-        if (FBeforeWait) FBeforeWait(FWokeAt);
+        if (FHooks.BeforeWait) FHooks.BeforeWait(FWokeAt);
         const double start = emscripten_get_now();
         const double deadline = timeoutMs == UINT32_MAX ? INFINITY : start + timeoutMs;
         for (;;) {
@@ -82,16 +82,17 @@ public:
     // message beside the picture instead, and the game goes on.
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
         ShowPageMessage(titleUtf8.c_str(), textUtf8.c_str());
+        if (FHooks.MessageBox) FHooks.MessageBox(textUtf8);
     }
 
 private:
     std::unique_ptr<TSystemBackend> FSdl;
-    std::function<void(double)> FBeforeWait;
+    const TWebSystemHooks FHooks;
     double FWokeAt = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<TSystemBackend> CreateWebSystem(std::function<void(double)> beforeWait) {
-    return std::make_unique<TWebSystem>(std::move(beforeWait));
+std::unique_ptr<TSystemBackend> CreateWebSystem(TWebSystemHooks hooks) {
+    return std::make_unique<TWebSystem>(std::move(hooks));
 }

@@ -17,8 +17,9 @@
   // ---- Messages: what the game says on standard error, and its message boxes.
   function addMessage(title, text, box) {
     const last = messages.lastElementChild;
-    // The game writes each message box's text as a line too, just before the box.
-    if (box && last && last.dataset.text === text && !last.classList.contains('box')) {
+    // The game writes each message box's text as a line too, just before the box (sometimes
+    // after the story line it comes from): the two are one message.
+    if (box && last && last.dataset.text.endsWith(text) && !last.classList.contains('box')) {
       last.classList.add('box');
       last.insertBefore(titleElement(title), last.firstChild);
       return;
@@ -138,74 +139,47 @@
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   const audio = AudioContextClass ? new AudioContextClass({ latencyHint: 'playback' }) : null;
 
-  // The song: FluidSynth (js-synthesizer) rendered into the game's own mix (WebAudio.cpp asks
-  // for it frame by frame). A song that is cut off or changed fades out first, so no page
-  // turn clicks; the next one starts once the fade is over.
+  // The song: FluidSynth (js-synthesizer) rendered into the game's own mix, which asks for it
+  // frame by frame (WebAudio.cpp) and fades it out when it stops. Each start is a new player
+  // from the song's beginning, as on the desktop.
   const kSynthGain = 1.2 * 0.794;  // the desktop's level
-  const kFadeSeconds = 0.008;
   const kTailSeconds = 2;          // the reverb of a song's last notes
   function makeMusic(synth, rate, fs) {
-    let next = null;          // the song loaded, bytes
-    let request = null;       // {bytes, loop} to start, or null for silence
-    let changing = false;     // the sounding song is to go
-    let fade = 1;             // the sounding song's gain while it fades out
-    let starting = false;
-    let tail = 0;             // frames still rendered after the last voice has ended
-    let sounding = false;
-    const left = new Float32Array(8192), right = new Float32Array(8192);
-    function silence() {
-      synth.closePlayer();
-      synth.midiAllSoundsOff(-1);
-      synth.midiSystemReset();
-      sounding = false;
-      fade = 1;
-    }
-    function start() {
-      const song = request;
-      request = null;
-      if (!song) return;
-      starting = true;
-      synth.resetPlayer()
-        .then(() => synth.addSMFDataToPlayer(song.bytes))
-        .then(() => { synth.setPlayerLoop(song.loop ? -1 : 1); return synth.playPlayer(); })
-        .then(() => { sounding = true; tail = kTailSeconds * rate; },
-              error => console.warn('zanbolo: song not played:', error))
-        .then(() => { starting = false; if (request || changing) change(); });
-    }
-    function change() {
-      if (starting) return;  // taken up when the start is over
-      if (sounding) { changing = true; return; }  // the fade in render() ends it
-      changing = false;
-      start();
-    }
+    let generation = 0;  // each start and stop; a start overtaken by the next is dropped
+    let tail = 0;        // frames still rendered after the last voice has ended
+    let left = new Float32Array(4096), right = new Float32Array(4096);
     return {
-      load(path) { next = fs.readFile(path).slice().buffer; },
-      play(loop) { request = next ? { bytes: next, loop: loop } : null; change(); },
-      stop() { request = null; change(); },
-      // Frames of the song into the game's buffers (addresses in its memory); 0 for none.
-      render(leftPtr, rightPtr, frames) {
-        if (!sounding || frames > left.length) return 0;
+      start(path, loop) {
+        const song = generation += 1;
+        const bytes = fs.readFile(path).slice().buffer;
+        tail = kTailSeconds * rate;
+        synth.resetPlayer()
+          .then(() => song === generation && synth.addSMFDataToPlayer(bytes))
+          .then(() => { if (song === generation) { synth.setPlayerLoop(loop ? -1 : 1); return synth.playPlayer(); } })
+          .catch(error => console.warn('zanbolo: song not played:', error));
+      },
+      stop() {
+        generation += 1;
+        synth.closePlayer();
+        synth.midiAllSoundsOff(-1);
+        synth.midiSystemReset();
+        tail = 0;
+      },
+      sounding() { return tail > 0; },
+      // Writes frames of the song over the game's interleaved buffer (an address in its
+      // memory).
+      render(stereoPtr, frames) {
+        if (tail <= 0) return;
         if (synth.isPlayerPlaying() || synth.isPlaying()) tail = kTailSeconds * rate;
-        else if ((tail -= frames) <= 0) { silence(); return 0; }
+        else tail -= frames;
+        if (frames > left.length) { left = new Float32Array(frames); right = new Float32Array(frames); }
         const l = left.subarray(0, frames), r = right.subarray(0, frames);
         synth.render([l, r]);
-        if (changing) {
-          const step = 1 / (kFadeSeconds * rate);
-          for (let i = 0; i < frames; ++i) {
-            fade = Math.max(0, fade - step);
-            l[i] *= fade;
-            r[i] *= fade;
-          }
+        const heap = zanbolo.HEAPF32, at = stereoPtr >> 2;
+        for (let i = 0; i < frames; ++i) {
+          heap[at + 2 * i] = l[i];
+          heap[at + 2 * i + 1] = r[i];
         }
-        const heap = zanbolo.HEAPF32;
-        heap.set(l, leftPtr >> 2);
-        heap.set(r, rightPtr >> 2);
-        if (changing && fade <= 0) {
-          silence();
-          changing = false;
-          setTimeout(start, 0);
-        }
-        return 1;
       },
     };
   }
