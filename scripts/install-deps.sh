@@ -20,6 +20,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick xfonts-base openbox
   python3 python3-pil fonts-symbola sox
   desktop-file-utils appstream groff-base
+  chromium
 )
 # The web page: emscripten and the tools the libraries' Debian source packages are unpacked
 # and built with, the font cutter, npm for the synthesiser.

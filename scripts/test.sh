@@ -4,15 +4,18 @@
 #      Google Benchmark;
 #   2. the Release build (-O3) and every ctest test in it: the unit tests (GoogleTest), the
 #      replay tests, the layer checks and the end-to-end scripts (each starts its own Xvfb);
-#   3. the Debian packages (scripts/package.sh), which lintian must find no error or warning
+#   3. the web page (scripts/web.sh: its libraries are built once into build/web-deps/) and
+#      its tests in headless Chromium (tests/web/run.sh), against the Release build's replay
+#      tool;
+#   4. the Debian packages (scripts/package.sh), which lintian must find no error or warning
 #      in, and the same packages built again from a copy of the source in another folder:
 #      they must be the same bytes;
-#   4. the idle cost of the real program (a figure, not a test);
-#   5. the benchmarks: ratios to a baseline of the same run, each against its aim where it
+#   5. the idle cost of the real program (a figure, not a test);
+#   6. the benchmarks: ratios to a baseline of the same run, each against its aim where it
 #      has one (the figures are reported, never judged: these machines are noisy);
-#   6. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
+#   7. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
 #      the end-to-end scripts;
-#   7. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
+#   8. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
 # The closing line counts test cases: GoogleTest's own count for each test program, one for
 # every other ctest test and for every fuzz target, as "test suite: N passed, F failed,
 # K skipped"; every skip is listed above it with its reason. A failing step ends the run
@@ -104,12 +107,33 @@ reproducible_packages() {
   return "$status"
 }
 
+# The web page, built as scripts/web.sh builds it; the first run also builds its libraries.
+web_page() {
+  local start=$SECONDS
+  scripts/web.sh || return 1
+  echo "web page built in $((SECONDS - start)) s: $(du -sb build/web | cut -f1) bytes"
+}
+
+# The web page's tests in headless Chromium, counted as the test runner counts them.
+run_web_tests() {
+  local counts status=0 p f s
+  counts=$(mktemp)
+  tests/web/run.sh --counts "$counts" || status=$?
+  if read -r p f s <"$counts"; then
+    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  fi
+  rm -f "$counts"
+  return "$status"
+}
+
 # The play command's build: the game and its tools with the test libraries made unfindable.
 play_build() { scripts/build.sh play && passed=$((passed + 1)); }
 
 step "Play build, without the test libraries" play_build
 step "Release build" scripts/build.sh release
 step "Release tests" run_ctest build/release
+step "Web page" web_page
+step "Web page tests" run_web_tests
 step "Debian packages and lintian" scripts/package.sh
 step "Reproducible packages" reproducible_packages
 step "Idle cost of the real program" scripts/measure-idle.sh build/release
