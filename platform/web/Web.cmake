@@ -30,11 +30,12 @@ file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
 file(GLOB MIX_SOURCES CONFIGURE_DEPENDS platform/mix/*.cpp)
 # The SDL system backend serves in the browser as it is (SDL's emscripten video, keys, mouse,
-# touch and joysticks); its sound and its signals do not (SDL_mixer, FluidSynth, a worker
-# thread, POSIX signals), nor the hooks its tests drive it by.
+# touch and joysticks); its sound, its signals and its X error handlers do not (SDL_mixer,
+# FluidSynth, a worker thread, POSIX signals, Xlib: WebStandIns.cpp stands in for the last
+# two), nor the hooks its tests drive it by.
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS platform/sdl/*.cpp)
-list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio[^/]*|SongPlayer|SdlSignals|SdlSystemHooks)\\.cpp$")
-set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebSignals.cpp)
+list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio[^/]*|SongPlayer|SdlSignals|SdlX11Errors|SdlSystemHooks)\\.cpp$")
+set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebStandIns.cpp)
 
 add_library(platform_media STATIC ${MEDIA_SOURCES})
 target_include_directories(platform_media PUBLIC platform/media PRIVATE ${WEB_INCLUDE})

@@ -1,0 +1,15 @@
+// What the SDL system backend asks of the machine that a page does not have: POSIX signals
+// (the browser ends a page by closing its tab) and an X server (SDL draws on the page's
+// canvas). Nothing is installed or watched, and nothing ever happens.
+#include "SdlBackend.h"
+#include "SdlSignals.h"
+#include "SdlX11Errors.h"
+
+void InstallQuitSignals() {}
+bool QuitSignalled() { return false; }
+bool TakeQuitSignal() { return false; }
+
+void InstallX11ErrorHandlers() {}
+void WatchX11Window(SDL_Window*) {}
+void TakeX11Event(const SDL_SysWMmsg&) {}
+TX11Trouble X11Trouble() { return TX11Trouble::Nothing; }
