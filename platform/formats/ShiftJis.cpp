@@ -347,22 +347,24 @@ std::string ConvertUtf8(const std::string& text, bool joinInvalid, const std::st
             pos += length;
             continue;
         }
-        TUtf8Flaw flaw;
-        flaw.Offset = pos;
-        flaw.Length = length;
-        flaw.CodePoint = codePoint;
+        size_t flawLength = length;
         if (length == 0) {
-            flaw.Invalid = true;
-            flaw.CodePoint = 0;
-            flaw.Length = 1;
-            while (joinInvalid && ReadUtf8(data, size, pos + flaw.Length, codePoint) == 0 &&
-                   pos + flaw.Length < size)
-                ++flaw.Length;
+            flawLength = 1;
+            while (joinInvalid && pos + flawLength < size &&
+                   ReadUtf8(data, size, pos + flawLength, codePoint) == 0)
+                ++flawLength;
         }
         chunk[used++] = mark0;
         if (markPair) chunk[used++] = mark1;
-        if (count++ < maxFlaws) flaws->push_back(flaw);
-        pos += flaw.Length;
+        if (count++ < maxFlaws) {
+            TUtf8Flaw flaw;
+            flaw.Offset = pos;
+            flaw.Length = flawLength;
+            flaw.Invalid = length == 0;
+            flaw.CodePoint = length == 0 ? 0 : codePoint;
+            flaws->push_back(flaw);
+        }
+        pos += flawLength;
     }
     flawCount += count;
     return out.append(chunk, used);
