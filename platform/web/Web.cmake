@@ -34,7 +34,7 @@ file(GLOB MIX_SOURCES CONFIGURE_DEPENDS platform/mix/*.cpp)
 # FluidSynth, a worker thread, POSIX signals, Xlib: WebStandIns.cpp stands in for the last
 # two), nor the hooks its tests drive it by.
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS platform/sdl/*.cpp)
-list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio[^/]*|SongPlayer|SdlSignals|SdlX11Errors|SdlSystemHooks)\\.cpp$")
+list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio[^/]*|SongPlayer|SdlSignals|SdlX11|SdlSystemHooks)\\.cpp$")
 set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebStandIns.cpp)
 
 add_library(platform_media STATIC ${MEDIA_SOURCES})
@@ -81,7 +81,7 @@ target_link_options(zanbolo PRIVATE
   # The story's pictures are uncompressed bitmaps: the package holds them LZ4-compressed.
   -sLZ4=1
   -sMODULARIZE=1 -sEXPORT_NAME=createZanbolo -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
-  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=callMain,FS
+  -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS
   # link.rsp: SDL's emscripten sound calls its callback through dynCall, which emscripten
   # leaves out unless asked (a "$" no build tool passes on as it is); and FreeType's, HarfBuzz's,
   # SDL_ttf's and libjpeg's functions are left out of ASYNCIFY's rewriting (some 200 KB): none

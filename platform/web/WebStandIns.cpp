@@ -3,7 +3,7 @@
 // canvas). Nothing is installed or watched, and nothing ever happens.
 #include "SdlBackend.h"
 #include "SdlSignals.h"
-#include "SdlX11Errors.h"
+#include "SdlX11.h"
 
 void InstallQuitSignals() {}
 bool QuitSignalled() { return false; }
@@ -13,3 +13,5 @@ void InstallX11ErrorHandlers() {}
 void WatchX11Window(SDL_Window*) {}
 void TakeX11Event(const SDL_SysWMmsg&) {}
 TX11Trouble X11Trouble() { return TX11Trouble::Nothing; }
+void SetX11Background(const uint32_t*, int, int) {}
+void ClearX11Background() {}
