@@ -3,6 +3,8 @@
 // (/proc) and installs signal handlers, none of which a page has. The page packs its story at
 // /story/dat and starts the program once the player has clicked, tapped or pressed a key
 // (page.js), with what its address asks for:
+//   --continue  start on the page the story was left on, as zanbolo --continue (the prompt's
+//               "Continue" button, or ?continue=1)
 //   --seed N    the seed of the game's random numbers, as zanbolo-replay --seed (?seed=N)
 //   --events    the replay tool's game event lines on standard output (?events=1)
 //   --timing    each tick's cost as a performance measure "zanbolo-tick" (?timing=1)
@@ -18,6 +20,8 @@
 #include "GameEvents.h"
 #include "GameMain.h"
 #include "Random.h"
+#include "StoryPlace.h"
+#include "Volume.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "WebBackend.h"
@@ -31,6 +35,7 @@ EM_JS(void, MeasureTick, (double start, int battle), {
 });
 
 struct TOptions {
+    bool Continue = false;
     bool Events = false;
     bool Timing = false;
 };
@@ -38,7 +43,9 @@ struct TOptions {
 TOptions ReadOptions(int argc, char** argv) {
     TOptions options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--events") == 0) {
+        if (std::strcmp(argv[i], "--continue") == 0) {
+            options.Continue = true;
+        } else if (std::strcmp(argv[i], "--events") == 0) {
             options.Events = true;
         } else if (std::strcmp(argv[i], "--timing") == 0) {
             options.Timing = true;
@@ -64,6 +71,13 @@ int main(int argc, char** argv) {
     // The game gives the browser its turn when it waits; a picture shown does not also
     // (SDL's framebuffer would otherwise sleep after every one).
     setenv("SDL_EMSCRIPTEN_ASYNCIFY", "0", 1);
+    // The player's state and settings live in the browser's storage, which the page mounts
+    // at /persist (page.js) and keeps in step with what the game writes there.
+    setenv("XDG_STATE_HOME", "/persist/state", 1);
+    setenv("XDG_CONFIG_HOME", "/persist/config", 1);
+    RememberPlace = true;
+    ContinueStory = options.Continue;
+    RememberVolume = true;
     if (chdir("/story") != 0) {
         std::fprintf(stderr, "zanbolo: the page holds no story\n");
         return 1;

@@ -205,11 +205,45 @@
                       'focus', 'blur', 'visibilitychange'])
     window.addEventListener(type, wake, { capture: true, passive: true });
 
+  // ---- The player's state and settings (where the story was left, the volume) are kept in
+  // the browser's storage: IndexedDB under /persist, read before the game starts and written
+  // back every few seconds while it plays and when the page is hidden or left.
+  const continueButton = document.getElementById('continue');
+  function mountStorage(module) {
+    const FS = module.FS;
+    FS.mkdir('/persist');
+    try {
+      FS.mount(module.IDBFS || FS.filesystems.IDBFS, {}, '/persist');
+    } catch (error) {
+      console.warn('zanbolo: no browser storage: ' + error);
+      return Promise.resolve();
+    }
+    const sync = populate => new Promise(resolve => FS.syncfs(populate, error => {
+      if (error) console.warn('zanbolo: browser storage: ' + error);
+      resolve();
+    }));
+    const save = () => { if (body.dataset.state !== 'loading') sync(false); };
+    setInterval(save, 5000);
+    window.addEventListener('pagehide', save);
+    document.addEventListener('visibilitychange', () => { if (document.hidden) save(); });
+    module.zanboloSave = save;
+    return sync(true);
+  }
+  // Whether a place is remembered (a file in the game's state folder).
+  function hasPlace(FS) {
+    try {
+      return FS.readdir('/persist/state/zanbolo').some(name => name !== '.' && name !== '..');
+    } catch (error) {
+      return false;
+    }
+  }
+
   // What the address asks for: ?seed=N (as zanbolo-replay --seed), ?events=1 (the replay
   // tool's game event lines in the console), ?timing=1 (each tick's cost as a performance
   // measure "zanbolo-tick").
-  function programArguments() {
+  function programArguments(continuing) {
     const args = [];
+    if (continuing || params.get('continue') === '1') args.push('--continue');
     if (params.has('seed')) args.push('--seed', params.get('seed'));
     if (params.get('events') === '1') args.push('--events');
     if (params.get('timing') === '1') args.push('--timing');
@@ -228,7 +262,10 @@
     zanboloWake: null,
     zanboloMusic: null,
     zanboloMessage: addMessage,
-    onExit: status => setState(status === 0 ? 'ended' : 'error'),
+    onExit: status => {
+      setState(status === 0 ? 'ended' : 'error');
+      if (zanbolo && zanbolo.zanboloSave) zanbolo.zanboloSave();
+    },
     onAbort: what => { setState('error'); addMessage('Zanbolo', 'The game stopped: ' + what, true); },
   };
   const rate = audio ? audio.sampleRate : 44100;
@@ -236,24 +273,27 @@
     printErr('zanbolo: no music: ' + error.message);
     return null;
   });
-  Promise.all([createZanbolo(config), synthReady]).then(([module, synth]) => {
+  Promise.all([createZanbolo(config), synthReady]).then(([module, synth]) => mountStorage(module).then(() => {
     zanbolo = module;
     if (synth) module.zanboloMusic = makeMusic(synth, rate, module.FS);
     promptText.textContent = 'click, tap or press a key to play';
+    if (hasPlace(module.FS)) continueButton.hidden = false;
     setState('prompt');
     const gesture = event => {
       if (event.type === 'keydown' && (event.key === 'F11' || event.repeat)) return;
       if (event.target && event.target.id === 'fullscreen') return;
+      const continuing = event.target === continueButton;
       event.preventDefault();
       event.stopPropagation();
       for (const type of ['keydown', 'pointerdown']) window.removeEventListener(type, gesture, true);
       if (audio) audio.resume();
       setState('playing');
       canvas.focus();
-      setTimeout(() => module.callMain(programArguments()), 0);
+      continueButton.hidden = true;
+      setTimeout(() => module.callMain(programArguments(continuing)), 0);
     };
     for (const type of ['keydown', 'pointerdown']) window.addEventListener(type, gesture, true);
-  }, error => {
+  })).catch(error => {
     setState('error');
     promptText.textContent = 'The game could not load.';
     addMessage('Zanbolo', String(error && error.message || error), true);
