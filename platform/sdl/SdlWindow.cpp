@@ -136,7 +136,7 @@ bool TSdlWindow::Create(const std::string& titleUtf8, int clientWidth, int clien
     if (FWindow) SDL_DestroyWindow(FWindow);
     FClientWidth = std::max(1, clientWidth);
     FClientHeight = std::max(1, clientHeight);
-    FScale = FOptions.Scale > 0 ? std::min(FOptions.Scale, kMaxSdlScale) : ScaleForScreen();
+    FScale = FOptions.Scale > 0 ? FittedScale() : ScaleForScreen();
     FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                FScale * FClientWidth, FScale * FClientHeight, SDL_WINDOW_HIDDEN);
     if (!FWindow) {
@@ -160,12 +160,44 @@ void TSdlWindow::Show() {
     FShown = true;
     // Frame extents come from the window manager once it has framed the window.
     SDL_PumpEvents();
+    if (FOptions.Scale <= 0) return;
+    // The frame counts too, now that it is known.
+    const int fitted = FittedScale();
+    if (fitted < FScale) {
+        FScale = fitted;
+        SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
+        FSurfaceStale = true;
+    }
+    if (FScale < FOptions.Scale) {
+        int l, t, r, b;
+        GetBorders(l, t, r, b);
+        SDL_Rect usable;
+        SDL_GetDisplayUsableBounds(0, &usable);
+        std::fprintf(stderr,
+                     "zanbolo: --scale %d: a window of %d x %d does not fit the screen's usable "
+                     "%d x %d; scale %d instead\n",
+                     FOptions.Scale, FOptions.Scale * FClientWidth + l + r,
+                     FOptions.Scale * FClientHeight + t + b, usable.w, usable.h, FScale);
+    }
+}
+
+// The scale asked for, or the largest below it whose window (the client area at that scale
+// in its frame, once the window manager has framed it) fits the usable area of the screen it
+// opens on (the first).
+int TSdlWindow::FittedScale() const {
+    const int asked = std::min(FOptions.Scale, kMaxSdlScale);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked;
+    int l, t, r, b;
+    GetBorders(l, t, r, b);
+    return std::min(asked, FitScale(usable.w - l - r, usable.h - t - b, FClientWidth, FClientHeight));
 }
 
 void TSdlWindow::SetClientSize(int width, int height) {
     if (!FWindow) return;
     FClientWidth = std::max(1, width);
     FClientHeight = std::max(1, height);
+    if (FOptions.Scale > 0) FScale = FittedScale();
     SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
     FSurfaceStale = true;  // the window's surface is made anew
 }

@@ -56,6 +56,7 @@ public:
 private:
     bool Fullscreen() const;
     int ScaleForScreen() const;
+    int FittedScale() const;
     void PaintBackgroundFor(int width, int height, int scale);
 
     const TSdlDisplayOptions FOptions;

@@ -254,7 +254,8 @@ TEST_F(SdlDisplayTest, TheFrameIsShownAtItsScaleCentredOnBlack) {
         int width, height, scale;
     };
     const Case cases[] = {
-        {"a scale of 2: every pixel doubled", {2, false}, 1000, 800, 2},
+        {"a scale of 2, too tall for the dummy's 1024 x 768 screen: the largest that fits",
+         {2, false}, 500, 400, 1},
         {"no scale: the dummy's 1024 x 768 screen chooses 1", {}, 500, 400, 1},
         {"fullscreen from the start: the largest that fits, not the window's", {3, true}, 1024, 768, 1},
     };
