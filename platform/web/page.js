@@ -279,10 +279,28 @@
     promptText.textContent = 'click, tap or press a key to play';
     if (hasPlace(module.FS)) continueButton.hidden = false;
     setState('prompt');
+    // The rest of the starting press (its release, and the mouse events a browser makes of a
+    // tap) is the page's too, not the game's, or it would turn the first page: up to the click
+    // that ends a mouse's press, or the end of a touch (whose mouse events it then cancels).
+    let pressing = null;
+    const swallow = event => {
+      if (!pressing) return;
+      event.preventDefault();
+      event.stopPropagation();
+      const touch = pressing === 'touch';
+      if (touch ? event.type === 'touchend' || event.type === 'touchcancel'
+                : event.type === 'click' || event.type === 'pointercancel')
+        pressing = null;
+    };
+    window.addEventListener('pointerdown', () => { pressing = null; }, true);
+    for (const type of ['pointerup', 'pointercancel', 'mousedown', 'mouseup', 'click',
+                        'touchstart', 'touchend', 'touchcancel'])
+      window.addEventListener(type, swallow, { capture: true, passive: false });
     const gesture = event => {
       if (event.type === 'keydown' && (event.key === 'F11' || event.repeat)) return;
       if (event.target && event.target.id === 'fullscreen') return;
       const continuing = event.target === continueButton;
+      if (event.type === 'pointerdown') pressing = event.pointerType || 'mouse';
       event.preventDefault();
       event.stopPropagation();
       for (const type of ['keydown', 'pointerdown']) window.removeEventListener(type, gesture, true);
