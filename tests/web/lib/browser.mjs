@@ -133,11 +133,14 @@ export class Browser {
     }
   }
 
-  // A new tab, attached; see Page.
+  // A new tab, attached, in a browser context of its own: it shares no storage, cookies or
+  // cache with another tab (the page remembers where its story was left). See Page.
   async newPage(options = {}) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+    const { browserContextId } = await this.send('Target.createBrowserContext');
+    const { targetId } = await this.send('Target.createTarget',
+                                         { url: 'about:blank', browserContextId });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = new Page(this, targetId, sessionId);
+    const page = new Page(this, targetId, sessionId, browserContextId);
     await page.init(options);
     return page;
   }
@@ -176,10 +179,11 @@ const KEYS = {
 };
 
 export class Page {
-  constructor(browser, targetId, sessionId) {
+  constructor(browser, targetId, sessionId, browserContextId) {
     this.browser = browser;
     this.targetId = targetId;
     this.sessionId = sessionId;
+    this.browserContextId = browserContextId;
     this.console = [];      // every console message and uncaught exception, as text
     this.eventWaiters = new Set();
     this.stopListening = browser.listen(message => {
@@ -371,6 +375,8 @@ export class Page {
   async close() {
     this.stopListening();
     await this.browser.send('Target.closeTarget', { targetId: this.targetId }).catch(() => {});
+    await this.browser.send('Target.disposeBrowserContext',
+                            { browserContextId: this.browserContextId }).catch(() => {});
   }
 }
 
