@@ -6,7 +6,8 @@
 #      replay tests, the layer checks and the end-to-end scripts (each starts its own Xvfb);
 #   3. the web page (scripts/web.sh: its libraries are built once into build/web-deps/) and
 #      its tests in headless Chromium (tests/web/run.sh), against the Release build's replay
-#      tool;
+#      tool, then its figures (tests/web/measure.mjs: size, start times, tick costs, the
+#      tab's CPU; figures, not tests);
 #   4. the Debian packages (scripts/package.sh), which lintian must find no error or warning
 #      in, and the same packages built again from a copy of the source in another folder:
 #      they must be the same bytes;
@@ -16,10 +17,10 @@
 #   7. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
 #      the end-to-end scripts;
 #   8. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
-# The closing line counts test cases: GoogleTest's own count for each test program, one for
-# every other ctest test and for every fuzz target, as "test suite: N passed, F failed,
-# K skipped"; every skip is listed above it with its reason. A failing step ends the run
-# there, after that line, with a non-zero status.
+# The closing line counts test cases: GoogleTest's own count for each test program, node's
+# for the web page's tests, one for every other ctest test and for every fuzz target, as
+# "test suite: N passed, F failed, K skipped"; every skip is listed above it with its
+# reason. A failing step ends the run there, after that line, with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -134,6 +135,7 @@ step "Release build" scripts/build.sh release
 step "Release tests" run_ctest build/release
 step "Web page" web_page
 step "Web page tests" run_web_tests
+step "Web page figures" node tests/web/measure.mjs
 step "Debian packages and lintian" scripts/package.sh
 step "Reproducible packages" reproducible_packages
 step "Idle cost of the real program" scripts/measure-idle.sh build/release
