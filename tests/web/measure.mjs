@@ -142,20 +142,27 @@ const mean = values => values.reduce((sum, value) => sum + value, 0) / values.le
 async function printTicksAndCpu(browser, server) {
   const page = await openGame(browser, server, { query: { seed: 7, timing: 1 }, audioTap: false });
   try {
+    // The tab's CPU over QUIET_SECONDS, as shares of one core: the renderer process, its main
+    // thread, and the main thread's tasks.
+    const cpu = async () => {
+      const before = await page.metrics();
+      const from = await page.evaluate('performance.now()');
+      await sleep(QUIET_SECONDS * 1000);
+      const after = await page.metrics();
+      const to = await page.evaluate('performance.now()');
+      const share = key => ((after[key] - before[key]) / (after.Timestamp - before.Timestamp) * 100)
+        .toFixed(1);
+      return { from, to, text: `renderer process ${share('ProcessTime')} % of a core, ` +
+                               `its main thread ${share('ThreadTime')} %, tasks ${share('TaskDuration')} %` };
+    };
+    // The start prompt: the page loaded, the game not started, its sound not yet allowed.
+    console.log(`the tab on the start prompt, over ${QUIET_SECONDS} s: ${(await cpu()).text}`);
     await page.key('Enter');
     await page.waitFor('document.body.dataset.state === "playing"');
     // The first page: its song is loaded and playing, and nothing changes until a key.
     await sleep(3000);
-    const before = await page.metrics();
-    const quietFrom = await page.evaluate('performance.now()');
-    await sleep(QUIET_SECONDS * 1000);
-    const after = await page.metrics();
-    const quietTo = await page.evaluate('performance.now()');
-    const share = key => (after[key] - before[key]) / (after.Timestamp - before.Timestamp) * 100;
-    console.log(`the tab on a quiet page (the first, its song playing), over ${QUIET_SECONDS} s: ` +
-                `renderer process ${share('ProcessTime').toFixed(1)} % of a core, ` +
-                `its main thread ${share('ThreadTime').toFixed(1)} %, ` +
-                `tasks ${share('TaskDuration').toFixed(1)} %`);
+    const { from: quietFrom, to: quietTo, text } = await cpu();
+    console.log(`the tab on a quiet page (the first, its song playing), over ${QUIET_SECONDS} s: ${text}`);
     const quiet = (await tickTimes(page))
       .filter(tick => !tick.battle && tick.start >= quietFrom && tick.start < quietTo)
       .map(tick => tick.duration);
