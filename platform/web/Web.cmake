@@ -18,7 +18,7 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 # The page is downloaded: optimised for size (ASYNCIFY's rewriting of the code grows it by
 # about a third).
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
 
 set(WEB_INCLUDE ${ZANBOLO_WEB_DEPS}/include ${ZANBOLO_WEB_DEPS}/include/SDL2)

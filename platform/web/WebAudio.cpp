@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +36,8 @@ constexpr size_t kMaxMidiBytes = 16u << 20;
 constexpr size_t kMaxWaveBytes = 256u << 20;
 // How long the device stays open with nothing to play: closed, the page's audio costs nothing.
 constexpr auto kSilenceBeforeClosing = std::chrono::seconds(2);
+// The converted waves kept (a story names a few dozen at most).
+constexpr size_t kMaxClipsKept = 64;
 
 EM_JS(int, SongReady, (), { return Module.zanboloMusic ? 1 : 0; });
 // Starts the song in the file from its beginning (the page's synthesiser loads it at once).
@@ -129,6 +132,7 @@ private:
             std::fprintf(stderr, "zanbolo: no sound: %s\n", SDL_GetError());
             return false;
         }
+        if (have.freq != FRate) FClips.clear();  // made at the old rate
         FRate = have.freq;
         FMix->SetRate(FRate);
         FSilentSince = TClock::time_point();
@@ -167,8 +171,15 @@ private:
         FPlaying = false;
     }
 
-    // A file that cannot be played still cuts the sound before it off.
+    // A file that cannot be played still cuts the sound before it off. The page's files do
+    // not change, so each wave is read and converted once: a battle sounds the same few at
+    // every hit, and converting one takes a millisecond or more of the game's own thread.
     void PlayWave(const std::string& nativePath, bool loop) {
+        const auto cached = FClips.find(nativePath);
+        if (cached != FClips.end() && DeviceReady()) {
+            FMix->Play(kWaveChannel, cached->second, loop);
+            return;
+        }
         if (!Read(nativePath, kMaxWaveBytes, CheckWaveFile) || !DeviceReady()) {
             FMix->Stop(kWaveChannel);
             return;
@@ -181,6 +192,7 @@ private:
             FMix->Stop(kWaveChannel);
             return;
         }
+        if (FClips.size() < kMaxClipsKept) FClips.emplace(nativePath, clip);
         FMix->Play(kWaveChannel, std::move(clip), loop);
     }
 
@@ -256,6 +268,7 @@ private:
     bool FPlaying = false;
     std::vector<uint8_t> FBytes;
     std::set<std::string> FReported;
+    std::map<std::string, TClip> FClips;  // the waves converted so far, by file
 };
 
 class TWebAudio final : public TAudioBackend {

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "SdlBackend.h"
+#include "SdlFrame.h"
 #include "WebBackend.h"
 
 namespace {
@@ -30,6 +32,24 @@ EM_ASYNC_JS(void, SleepUntilInput, (double ms), {
         const timer = setTimeout(done, ms);
         Module.zanboloWake = done;
     });
+});
+
+// Puts rows first..last of an RGBA frame held in the program's memory on the page's canvas.
+EM_JS(void, PutFrameRows, (const uint8_t* rgba, int width, int height, int first, int last), {
+    const canvas = Module.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
+    // One image over the frame's memory, made again only when that memory moves.
+    let image = Module.zanboloFrame;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba ||
+        image.width !== width || image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+        Module.zanboloFrame = image;
+        Module.zanboloContext = canvas.getContext('2d', {alpha: false});
+    }
+    Module.zanboloContext.putImageData(image, 0, 0, 0, first, width, last - first + 1);
 });
 
 EM_JS(void, ShowPageMessage, (const char* title, const char* text), {
@@ -74,8 +94,29 @@ public:
         FSdl->GetBorders(left, top, right, bottom);
     }
     void GetScreenSize(int& width, int& height) override { FSdl->GetScreenSize(width, height); }
+    // The frame goes to the canvas as it is (the page scales it): the SDL window's surface
+    // would be copied to the canvas pixel by pixel in JavaScript at every present. Only the
+    // rows that differ from the last frame are converted and put.
     void PresentClient(const uint8_t* bgr, int width, int height, int stride) override {
-        FSdl->PresentClient(bgr, width, height, stride);
+        if (width <= 0 || height <= 0) return;
+        const bool whole = width != FWidth || height != FHeight;
+        if (whole) {
+            FWidth = width;
+            FHeight = height;
+            FRgba.assign(size_t(width) * height * 4, 0);
+        }
+        TScaledFrame::TTarget target;
+        target.Pixels = FRgba.data();
+        target.Pitch = width * 4;
+        target.Width = width;
+        target.Height = height;
+        // Bytes red, green, blue, alpha: the canvas's ImageData.
+        target.Layout.RedShift = 0;
+        target.Layout.GreenShift = 8;
+        target.Layout.BlueShift = 16;
+        target.Layout.Fixed = 0xFF000000u;
+        const TRowSpan rows = FFrame.Show(bgr, width, height, stride, target, !whole);
+        if (!rows.Empty()) PutFrameRows(FRgba.data(), width, height, rows.First, rows.Last);
     }
 
     // SDL's message box in a browser is window.alert, which stops the page; the page shows the
@@ -88,6 +129,10 @@ public:
 private:
     std::unique_ptr<TSystemBackend> FSdl;
     const TWebSystemHooks FHooks;
+    TScaledFrame FFrame;
+    std::vector<uint8_t> FRgba;  // what the canvas shows
+    int FWidth = 0;
+    int FHeight = 0;
     double FWokeAt = 0;
 };
 
