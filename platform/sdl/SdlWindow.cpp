@@ -161,7 +161,15 @@ void TSdlWindow::Show() {
     // Frame extents come from the window manager once it has framed the window.
     SDL_PumpEvents();
     if (FOptions.Scale <= 0) return;
-    // The frame counts too, now that it is known.
+    // The frame counts too. A busy window manager may frame the window a little later; a
+    // tenth of a second is waited for it (all of it only where no window manager frames).
+    for (int tries = 0; tries < 20; ++tries) {
+        int l, t, r, b;
+        GetBorders(l, t, r, b);
+        if (l + t + r + b > 0) break;
+        SDL_Delay(5);
+        SDL_PumpEvents();
+    }
     const int fitted = FittedScale();
     if (fitted < FScale) {
         FScale = fitted;

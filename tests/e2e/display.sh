@@ -22,17 +22,6 @@ for frame in first second; do
   done
 done
 
-# The game's window under a window manager, which frames it (so it is no longer a child of the
-# root), waiting up to 30 s.
-find_window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1) && [ -n "$id" ] &&
-      { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # The game from the source folder with these arguments, once the window of the one before has
 # gone: start_game ARGS...
 start_game() {
@@ -80,7 +69,7 @@ trap 'kill "$WM_PID" 2>/dev/null; stop_xvfb' EXIT
 managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_until managed || fail "openbox did not start"
 start_game
-window=$(find_window) || fail "no window appeared under openbox"
+window=$(wait_for_game_window) || fail "no window appeared under openbox"
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q '='; }
 wait_until framed "$window" || fail "openbox did not frame the window"  # and so placed it
 wait_for_geometry "$window" 1000x800 || fail "client area is $(geometry "$window") under openbox"
@@ -113,7 +102,7 @@ close_game "$window" "$out/stderr"
 
 # ---- --fullscreen: the whole screen from the start; F11 gives the window it would have had.
 start_game --fullscreen
-window=$(find_window) || fail "no window appeared with --fullscreen"
+window=$(wait_for_game_window) || fail "no window appeared with --fullscreen"
 wait_for_picture "$out/first-x5.png" 2500x2000+670+80 ||
   fail "--fullscreen does not show the frame at scale 5 at 670,80 ($(differing "$out/first-x5.png" 2500x2000+670+80) pixels differ)"
 cp "$out/screen.png" "$out/started-fullscreen.png"

@@ -19,8 +19,7 @@ start_game() {
   wait_for_no_window Zanbolo || fail "$1: the window of the program before is still there"
   (cd "$source_dir" && exec "$program") >"$out/$1.stdout" 2>"$out/$1.stderr" &
   APP_PID=$!
-  window=$(xdotool search --sync --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "$1: no window appeared"
+  window=$(wait_for_game_window) || fail "$1: no window appeared"
 }
 # Waits for the game to end with STATUS: ends_with NAME STATUS.
 ends_with() {

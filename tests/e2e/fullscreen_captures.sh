@@ -20,8 +20,7 @@ managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window i
 wait_until managed || fail "openbox did not start"
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
-window=$(xdotool search --sync --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no window appeared"
+window=$(wait_for_game_window) || fail "no window appeared"
 framed() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '='; }
 wait_until framed || fail "openbox did not frame the window"
 sleep 1  # the first page drawn

@@ -20,8 +20,7 @@ while IFS='|' read -r screen wm scale client line; do
   fi
   (cd "$source_dir" && exec "$program" --scale "$scale") >/dev/null 2>"$out/stderr" &
   APP_PID=$!
-  window=$(xdotool search --sync --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || fail "$what: no window appeared"
+  window=$(wait_for_game_window) || fail "$what: no window appeared"
   wait_for_geometry "$window" "$client" || fail "$what: client area $(geometry "$window"), not $client"
   # The whole window, frame and all, is on the screen.
   IFS=x+ read -r w h x y <<<"$(geometry "$window")"

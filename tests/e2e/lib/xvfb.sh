@@ -38,10 +38,14 @@ start_xvfb() {
   trap stop_xvfb EXIT
 }
 
+# Also called again from the exit trap after a test has stopped its server itself: a kill of a
+# process that has gone must not fail the trap (under set -e the last command of an && list
+# counts).
 stop_xvfb() {
-  [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-  [ -n "${XVFB_DIR:-}" ] && rm -rf "$XVFB_DIR"
+  if [ -n "${APP_PID:-}" ]; then kill "$APP_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_DIR:-}" ]; then rm -rf "$XVFB_DIR"; fi
+  APP_PID= XVFB_PID= XVFB_DIR=
   return 0
 }
 
@@ -55,6 +59,19 @@ wait_for_window() {
     for id in $(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" '$2 == name {print $1}'); do
       xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
     done
+    sleep 0.1
+  done
+  return 1
+}
+
+# The id of the game's visible window, framed by a window manager (so no longer a child of the
+# root) or not, waiting up to 30 s. A search can fail while other windows come and go; it is
+# tried again.
+wait_for_game_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1) && [ -n "$id" ] &&
+      { echo "$id"; return 0; }
     sleep 0.1
   done
   return 1
