@@ -105,5 +105,7 @@ int main(int argc, char** argv) {
     GameObserver = nullptr;
     TickObserver = nullptr;
     SetBackends(nullptr, nullptr);
-    return status;
+    // A main that has waited (given the browser its turn) is no longer the page's call when it
+    // returns, and its return would end nothing: the page hears of the end through exit.
+    std::exit(status);
 }

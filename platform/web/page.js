@@ -250,6 +250,12 @@
     return args;
   }
 
+  // The program's exit unwinds its stack with an ExitStatus, which reaches the page as an
+  // uncaught error when the program ends after having waited: it is the end, not a failure.
+  const isExit = error => error && error.name === 'ExitStatus';
+  window.addEventListener('error', event => { if (isExit(event.error)) event.preventDefault(); });
+  window.addEventListener('unhandledrejection', event => { if (isExit(event.reason)) event.preventDefault(); });
+
   // ---- Loading, then the prompt; the player's gesture starts the game (and is not taken as
   // a page turn: the game starts after it).
   const config = {
