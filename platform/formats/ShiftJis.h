@@ -70,6 +70,8 @@ std::string Utf8ToCp932(const std::string& text);
 size_t Utf8CharLength(const std::string& text, size_t pos, char32_t* codePoint = nullptr);
 // Whether the whole text is well-formed UTF-8 (ASCII text is).
 bool IsUtf8(const std::string& text);
+// Appends the UTF-8 form of a code point up to U+10FFFF (1 to 4 bytes) to out.
+void AppendUtf8(char32_t code, std::string& out);
 
 // A place in UTF-8 text that has no CP932 form.
 struct TUtf8Flaw {

@@ -31,6 +31,7 @@
 #include "SdlTestHooks.h"
 #include "SongPlayer.h"
 #include "SoundFiles.h"
+#include "QueuedAudio.h"
 #include "SoundWorker.h"
 
 namespace {
@@ -232,27 +233,16 @@ private:
     std::vector<std::string> FFontsLoaded;
 };
 
-class TSdlAudio final : public TAudioBackend {
+class TSdlAudio final : public TQueuedAudio {
 public:
     TSdlAudio()
-        : FWorker(std::make_shared<TSoundWorker>(TSoundWorker::TThreading::Thread)),
+        : TQueuedAudio(TSoundWorker::TThreading::Thread),
           FSound(std::make_shared<TSdlSound>(*FWorker)) {
         FWorker->Run(FWorker, FSound);
     }
     // A worker stuck behind the audio thread is left to it, with the device it holds.
     ~TSdlAudio() override { FWorker->Finish(); }
 
-    void MidiLoad(const std::string& nativePath) override {
-        FWorker->Give({TSoundCommand::kLoad, nativePath});
-    }
-    void MidiPlay(bool loop) override { FWorker->Give({TSoundCommand::kPlay, {}, loop}); }
-    void MidiStop() override { FWorker->Give({TSoundCommand::kStop, {}}); }
-    void MidiFree() override { FWorker->Give({TSoundCommand::kFree, {}}); }
-    void WavePlay(const std::string& nativePath, bool loop) override {
-        FWorker->Give({TSoundCommand::kWave, nativePath, loop});
-    }
-    void WaveStop() override { FWorker->Give({TSoundCommand::kWaveStop, {}}); }
-    void Beep() override { FWorker->Give({TSoundCommand::kBeep, {}}); }
     // Takes no lock: the mix reads it at its next buffer.
     void SetVolume(float gain) override { FSound->SetVolume(gain); }
 
@@ -260,7 +250,6 @@ public:
     TSdlSound& Sound() { return *FSound; }
 
 private:
-    const std::shared_ptr<TSoundWorker> FWorker;
     const std::shared_ptr<TSdlSound> FSound;
 };
 

@@ -22,6 +22,7 @@
 #include "Files.h"
 #include "Mix.h"
 #include "SoundFiles.h"
+#include "QueuedAudio.h"
 #include "SoundWorker.h"
 #include "WebBackend.h"
 
@@ -271,32 +272,19 @@ private:
     std::map<std::string, TClip> FClips;  // the waves converted so far, by file
 };
 
-class TWebAudio final : public TAudioBackend {
+class TWebAudio final : public TQueuedAudio {
 public:
     TWebAudio()
-        : FWorker(std::make_shared<TSoundWorker>(TSoundWorker::TThreading::Inline)),
-          FSound(std::make_shared<TWebSound>()) {
+        : TQueuedAudio(TSoundWorker::TThreading::Inline), FSound(std::make_shared<TWebSound>()) {
         FWorker->Run(FWorker, FSound);
     }
     ~TWebAudio() override { FWorker->Finish(); }
 
-    void MidiLoad(const std::string& nativePath) override {
-        FWorker->Give({TSoundCommand::kLoad, nativePath});
-    }
-    void MidiPlay(bool loop) override { FWorker->Give({TSoundCommand::kPlay, {}, loop}); }
-    void MidiStop() override { FWorker->Give({TSoundCommand::kStop, {}}); }
-    void MidiFree() override { FWorker->Give({TSoundCommand::kFree, {}}); }
-    void WavePlay(const std::string& nativePath, bool loop) override {
-        FWorker->Give({TSoundCommand::kWave, nativePath, loop});
-    }
-    void WaveStop() override { FWorker->Give({TSoundCommand::kWaveStop, {}}); }
-    void Beep() override { FWorker->Give({TSoundCommand::kBeep, {}}); }
     void SetVolume(float gain) override { FSound->SetVolume(gain); }
 
     void Poll() { FWorker->Poll(); }
 
 private:
-    const std::shared_ptr<TSoundWorker> FWorker;
     const std::shared_ptr<TWebSound> FSound;
 };
 

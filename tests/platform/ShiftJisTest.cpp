@@ -153,17 +153,7 @@ TEST(ShiftJis, Utf8ToCp932AgreesWithIconvOnEveryCharacter) {
     for (char32_t code = 0; code <= 0x10FFFF; ++code) {
         if (code >= 0xD800 && code <= 0xDFFF) continue;
         std::string utf8;
-        if (code < 0x80) {
-            utf8 = {char(code)};
-        } else if (code < 0x800) {
-            utf8 = {char(0xC0 | code >> 6), char(0x80 | (code & 0x3F))};
-        } else if (code < 0x10000) {
-            utf8 = {char(0xE0 | code >> 12), char(0x80 | (code >> 6 & 0x3F)),
-                    char(0x80 | (code & 0x3F))};
-        } else {
-            utf8 = {char(0xF0 | code >> 18), char(0x80 | (code >> 12 & 0x3F)),
-                    char(0x80 | (code >> 6 & 0x3F)), char(0x80 | (code & 0x3F))};
-        }
+        AppendUtf8(code, utf8);
         char out[8];
         char* in = utf8.data();
         char* outPtr = out;
