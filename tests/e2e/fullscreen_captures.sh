@@ -20,7 +20,7 @@ managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window i
 wait_until managed || fail "openbox did not start"
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
-window=$(wait_for_game_window) || fail "no window appeared"
+window=$(wait_for_game_window) || fail "no window appeared: $(cat "$out/stderr")"
 framed() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '='; }
 wait_until framed || fail "openbox did not frame the window"
 sleep 1  # the first page drawn

@@ -72,6 +72,11 @@ wait_for_game_window() {
   for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name '^Zanbolo$' 2>/dev/null | head -n 1) && [ -n "$id" ] &&
       { echo "$id"; return 0; }
+    # A game that has already ended shows no window: no use waiting the rest of the 30 s.
+    if [ -n "${APP_PID:-}" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      echo "the game ended before its window appeared" >&2
+      return 1
+    fi
     sleep 0.1
   done
   return 1
