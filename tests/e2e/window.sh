@@ -68,6 +68,10 @@ echo "missing picture: status $status, $(grep gameover "$out/nogameover.stderr")
 
 # ---- No display, and one that does not answer: one line that says so, the display named, and
 # nothing else: no word of the sound, which never starts (here it would have no device).
+# The display nobody answers on is the first number from 77 up with no X server's socket or
+# lock, so that a server another program runs on this machine is never taken for it.
+silent=77
+while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
 while IFS='|' read -r what environment expected; do
   status=0
   (cd "$source_dir" && env -u DISPLAY -u WAYLAND_DISPLAY $environment timeout 20 "$program") \
@@ -76,8 +80,8 @@ while IFS='|' read -r what environment expected; do
   [ "$(wc -l <"$out/nodisplay.stderr")" = 1 ] && grep -qF "$expected" "$out/nodisplay.stderr" ||
     fail "$what: not the one line with '$expected': $(cat "$out/nodisplay.stderr")"
   echo "$what: status 1, $(cat "$out/nodisplay.stderr")"
-done <<'EOF'
+done <<EOF
 no display|SDL_AUDIODRIVER=none|neither DISPLAY nor WAYLAND_DISPLAY is set. Start the game in a desktop session
-a display nobody answers on|SDL_AUDIODRIVER=none DISPLAY=:77|cannot open the display :77 (DISPLAY): nothing answers there
+a display nobody answers on|SDL_AUDIODRIVER=none DISPLAY=:$silent|cannot open the display :$silent (DISPLAY): nothing answers there
 EOF
 echo "PASS"
