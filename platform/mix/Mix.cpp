@@ -134,6 +134,14 @@ bool TMix::AddVoice(float* stereo, int frames, TVoice& voice) {
 void TMix::Render(float* stereo, int frames) {
     std::fill(stereo, stereo + 2 * size_t(frames), 0.0f);
     std::lock_guard<std::mutex> lock(FLock);
+    // Before the first buffer and over silence a change of volume has nothing to ramp from:
+    // it takes effect at once, so that what sounds next (the first song, at a start with the
+    // volume remembered low) starts at the new level.
+    if (!FRendered || (!FMusic && FFading.empty() &&
+                       std::none_of(std::begin(FChannels), std::end(FChannels),
+                                    [](const TVoice& voice) { return bool(voice.Clip); })))
+        FVolume = FTargetVolume;
+    FRendered = true;
     if (FMusic) FMusic->Render(stereo, frames);
     for (TVoice& voice : FChannels) {
         if (voice.Clip && !AddVoice(stereo, frames, voice)) voice = TVoice();

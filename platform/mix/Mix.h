@@ -110,5 +110,6 @@ private:
     std::shared_ptr<TMusicSource> FMusic;
     std::atomic<float> FTargetVolume{1};
     float FVolume = 1;
+    bool FRendered = false;  // a first buffer has been rendered
     float FLimiterGain = 1;
 };

@@ -117,6 +117,21 @@ TEST(Mix, TheVolumeScalesEverythingBeforeTheLimiter) {
     }
 }
 
+// A volume set before the first buffer (the remembered one, at start) or while nothing sounds
+// holds from the first sample of what sounds next: it is not ramped to from the full level.
+TEST(Mix, AVolumeSetBeforeAnySoundHoldsFromItsFirstSample) {
+    for (const bool silenceFirst : {false, true}) {
+        SCOPED_TRACE(silenceFirst ? "set over silence" : "set before the first buffer");
+        TMix mix(kRate, kGain);
+        if (silenceFirst) Listen(mix, 256);
+        mix.SetVolume(0);
+        if (silenceFirst) Listen(mix, 256);
+        mix.Play(0, Level(0.5f, kRate), true);
+        const std::vector<float> muted = Listen(mix, kFade);
+        EXPECT_EQ(*std::max_element(muted.begin(), muted.end()), 0.0f);
+    }
+}
+
 TEST(Mix, TheLimiterKeepsEverySampleUnderTheCeilingAndComesBack) {
     std::vector<float> stereo;
     for (int i = 0; i < kRate; ++i) {
