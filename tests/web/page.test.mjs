@@ -4,7 +4,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Browser } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
-import { settings } from './lib/settings.mjs';
+import { settings, SUITE_LIMIT_MS } from './lib/settings.mjs';
 import { replayFrame } from './lib/replay.mjs';
 import { openGame, startGame, gesture, waitForPicture, SAME_PICTURE } from './lib/game.mjs';
 import { audioLevels, CEILING } from './lib/audio.mjs';
@@ -28,7 +28,7 @@ after(async () => {
   await server?.close();
 });
 
-describe('the first page', () => {
+describe('the first page', { timeout: SUITE_LIMIT_MS }, () => {
   let page;
   before(async () => {
     page = await openGame(browser, server);
@@ -56,7 +56,7 @@ describe('the first page', () => {
 
 // Each way to turn a page also starts the game from the prompt; the gesture that starts it
 // must not also turn the first page.
-describe('a page turns with', () => {
+describe('a page turns with', { timeout: SUITE_LIMIT_MS }, () => {
   const ways = [
     ['Enter', 'Enter', false],
     ['Space', 'Space', false],

@@ -24,9 +24,10 @@ files=("$@")
 tap=$(mktemp)
 trap 'rm -f "$tap"' EXIT
 status=0
-# One file at a time (node's own --test-concurrency is missing from Debian's node 18).
+# One file at a time (node's own --test-concurrency is missing from Debian's node 18, and so
+# is --test-timeout: each file's suites set their own limit).
 for file in "${files[@]}"; do
-  node --test --test-timeout=180000 \
+  node --test \
     --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$tap.one" "$file" || status=$?
   cat "$tap.one" >>"$tap"

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Browser } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
-import { settings } from './lib/settings.mjs';
+import { settings, SUITE_LIMIT_MS } from './lib/settings.mjs';
 import { openGame, startGame, gameEvents, waitForEvent } from './lib/game.mjs';
 import { replayEvents } from './lib/replay.mjs';
 import { buildPage } from './lib/build.mjs';
@@ -26,7 +26,7 @@ after(async () => {
   await server?.close();
 });
 
-describe('the first battle', () => {
+describe('the first battle', { timeout: SUITE_LIMIT_MS }, () => {
   it(`is reached and won with ?seed=${SEED} as the demo test's key script wins it`, async t => {
     const expected = replayFirstBattle(SEED);
     assert.equal(expected.outcome, 'win', "the replay's key script does not win the first battle");
@@ -71,7 +71,7 @@ describe('the first battle', () => {
   });
 });
 
-describe('a story folder with a picture missing', () => {
+describe('a story folder with a picture missing', { timeout: SUITE_LIMIT_MS }, () => {
   const MISSING = '長老.bmp';   // shown from the third page on
   let work, storyServer;
   before(async () => {

@@ -11,3 +11,7 @@ export const settings = {
   web: resolve(process.env.ZANBOLO_WEB_DIR ?? join(source, 'build/web')),
   replay: resolve(process.env.ZANBOLO_REPLAY ?? join(source, 'build/release/zanbolo-replay')),
 };
+
+// How long a file's suite may take, its page builds and browsers included, before the runner
+// fails it: a page that never answers ends the run instead of holding it.
+export const SUITE_LIMIT_MS = 180_000;
