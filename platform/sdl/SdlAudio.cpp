@@ -4,7 +4,7 @@
 // Offers: CreateSdlAudio (SdlBackend.h) and the sound's test hooks (SdlTestHooks.h).
 // Depends on: the worker and the mix (platform/mix/), the device (SdlAudioDevice.h), the song
 // player (SongPlayer.h), SDL_mixer's list of SoundFonts, and the sound file checks
-// (SoundFiles.h).
+// (SoundFiles.h) and its reading of them (SoundFileReader.h).
 // Used by: main.cpp (through UseSdlBackends) and the SDL sound tests.
 //
 // The game's thread never waits for SDL's audio thread: it only queues commands for the
@@ -20,16 +20,14 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
-#include "Exceptions.h"
-#include "Files.h"
 #include "Mix.h"
 #include "SdlAudioDevice.h"
 #include "SdlBackend.h"
 #include "SdlTestHooks.h"
 #include "SongPlayer.h"
+#include "SoundFileReader.h"
 #include "SoundFiles.h"
 #include "QueuedAudio.h"
 #include "SoundWorker.h"
@@ -93,7 +91,7 @@ public:
             case TSoundCommand::kLoad:
                 StopSong();
                 FSongBytes.clear();
-                Read(command.Path, kMaxMidiBytes, CheckMidiFile, FSongBytes);
+                FFiles.Read(command.Path, kMaxMidiBytes, CheckMidiFile, FSongBytes);
                 break;
             case TSoundCommand::kPlay: PlaySong(command.Loop); break;
             case TSoundCommand::kStop: StopSong(); break;
@@ -178,7 +176,7 @@ private:
     // A file that cannot be played still cuts the sound before it off.
     void PlayWave(const std::string& nativePath, bool loop) {
         std::vector<uint8_t> bytes;
-        if (!Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes) || !DeviceReady()) {
+        if (!FFiles.Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes) || !DeviceReady()) {
             FWorker.Timed([this] { FMix->Stop(kWaveChannel); });
             return;
         }
@@ -186,37 +184,11 @@ private:
         std::string why;
         TClip clip = FDevice.LoadClip(bytes, why);
         if (!clip) {
-            Report(nativePath, "not played, " + why);
+            FFiles.Report(nativePath, "not played, " + why);
             FWorker.Timed([this] { FMix->Stop(kWaveChannel); });
             return;
         }
         FWorker.Timed([&] { FMix->Play(kWaveChannel, std::move(clip), loop); });
-    }
-
-    // Reads the file and checks its structure; false, with a line on standard error, when
-    // it cannot be played.
-    bool Read(const std::string& path, size_t maxBytes,
-              std::string (*check)(const uint8_t*, size_t), std::vector<uint8_t>& bytes) {
-        try {
-            bytes = ReadFileBytes(path, maxBytes);
-        } catch (const Exception& error) {
-            Report(path, error.what());
-            return false;
-        }
-        const std::string why = check(bytes.data(), bytes.size());
-        if (why.empty()) return true;
-        Report(path, "not played, " + why);
-        bytes.clear();
-        return false;
-    }
-
-    // Each file's trouble is told once, not at every battle hit.
-    void Report(const std::string& path, const std::string& what) {
-        if (!FReported.insert(path + '\n' + what).second) return;
-        const std::string shown = VisibleNuls(path);  // as an error's message shows it
-        const std::string line =
-            what.compare(0, shown.size(), shown) == 0 ? what : shown + ": " + what;
-        std::fprintf(stderr, "zanbolo: %s; playing silence\n", VisibleNuls(line).c_str());
     }
 
     TSoundWorker& FWorker;
@@ -227,7 +199,7 @@ private:
     TClock::time_point FSilentSince;
     TClip FBeep;
     std::vector<uint8_t> FSongBytes;
-    std::set<std::string> FReported;
+    TSoundFileReader FFiles;
 
     std::mutex FTestLock;
     std::vector<std::string> FFontsLoaded;

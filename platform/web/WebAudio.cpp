@@ -14,13 +14,11 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "Files.h"
 #include "Mix.h"
+#include "SoundFileReader.h"
 #include "SoundFiles.h"
 #include "QueuedAudio.h"
 #include "SoundWorker.h"
@@ -76,11 +74,14 @@ public:
     void Do(const TSoundCommand& command) override {
         if (!FSoundOn) return;
         switch (command.Kind) {
-            case TSoundCommand::kLoad:
+            case TSoundCommand::kLoad: {
                 StopSong();
                 FSong.clear();
-                if (Read(command.Path, kMaxMidiBytes, CheckMidiFile)) FSong = command.Path;
+                // Only checked here: the page's synthesiser reads the song from its file.
+                std::vector<uint8_t> bytes;
+                if (FFiles.Read(command.Path, kMaxMidiBytes, CheckMidiFile, bytes)) FSong = command.Path;
                 break;
+            }
             case TSoundCommand::kPlay: PlaySong(command.Loop); break;
             case TSoundCommand::kStop: StopSong(); break;
             case TSoundCommand::kFree:
@@ -181,15 +182,16 @@ private:
             FMix->Play(kWaveChannel, cached->second, loop);
             return;
         }
-        if (!Read(nativePath, kMaxWaveBytes, CheckWaveFile) || !DeviceReady()) {
+        std::vector<uint8_t> bytes;
+        if (!FFiles.Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes) || !DeviceReady()) {
             FMix->Stop(kWaveChannel);
             return;
         }
-        FitWaveSizes(FBytes);
+        FitWaveSizes(bytes);
         std::string why;
-        TClip clip = LoadClip(FBytes, why);
+        TClip clip = LoadClip(bytes, why);
         if (!clip) {
-            Report(nativePath, "not played, " + why);
+            FFiles.Report(nativePath, "not played, " + why);
             FMix->Stop(kWaveChannel);
             return;
         }
@@ -232,29 +234,6 @@ private:
         return clip;
     }
 
-    // Reads the file into FBytes and checks its structure; false, with a line on standard
-    // error, when it cannot be played.
-    bool Read(const std::string& path, size_t maxBytes, std::string (*check)(const uint8_t*, size_t)) {
-        try {
-            FBytes = ReadFileBytes(path, maxBytes);
-        } catch (const Exception& error) {
-            Report(path, error.what());
-            return false;
-        }
-        const std::string why = check(FBytes.data(), FBytes.size());
-        if (why.empty()) return true;
-        Report(path, "not played, " + why);
-        return false;
-    }
-
-    // Each file's trouble is told once, not at every battle hit.
-    void Report(const std::string& path, const std::string& what) {
-        if (!FReported.insert(path + '\n' + what).second) return;
-        const std::string shown = VisibleNuls(path);
-        const std::string line =
-            what.compare(0, shown.size(), shown) == 0 ? what : shown + ": " + what;
-        std::fprintf(stderr, "zanbolo: %s; playing silence\n", VisibleNuls(line).c_str());
-    }
 
     const std::shared_ptr<TMix> FMix = std::make_shared<TMix>(44100, kEffectGain);
     const std::shared_ptr<TPageSong> FPageSong = std::make_shared<TPageSong>();
@@ -267,8 +246,7 @@ private:
     std::string FBeepWhy;
     std::string FSong;  // the song loaded: its file
     bool FPlaying = false;
-    std::vector<uint8_t> FBytes;
-    std::set<std::string> FReported;
+    TSoundFileReader FFiles;
     std::map<std::string, TClip> FClips;  // the waves converted so far, by file
 };
 
