@@ -201,16 +201,16 @@ private:
 
     // A RIFF WAVE file as interleaved stereo floats at the device's rate.
     TClip LoadClip(const std::vector<uint8_t>& file, std::string& why) {
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wave;
         Uint8* data = nullptr;
         Uint32 length = 0;
-        if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1, &spec, &data,
+        if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1, &wave, &data,
                             &length)) {
             why = SDL_GetError();
             return nullptr;
         }
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, FRate) < 0) {
+        if (SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, AUDIO_F32SYS, 2, FRate) < 0) {
             why = SDL_GetError();
             SDL_FreeWAV(data);
             return nullptr;

@@ -27,10 +27,8 @@ status=0
 # One file at a time (node's own --test-concurrency is missing from Debian's node 18, and so
 # is --test-timeout: each file's suites set their own limit).
 for file in "${files[@]}"; do
-  node --test \
-    --test-reporter=spec --test-reporter-destination=stdout \
-    --test-reporter=tap --test-reporter-destination="$tap.one" "$file" || status=$?
-  cat "$tap.one" >>"$tap"
+  node --test --test-reporter=tap "$file" >"$tap.one" || status=$?
+  tee -a "$tap" <"$tap.one"
 done
 rm -f "$tap.one"
 
