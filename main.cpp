@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +18,7 @@
 #include "ProgramOptions.h"
 #include "SdlBackend.h"
 #include "StoryPlace.h"
+#include "Tell.h"
 #include "Volume.h"
 
 // The installed story's folder, relative to the folder the program is installed in.
@@ -126,7 +126,7 @@ std::string InstalledStoryFolder(const char* argv0) {
 // Reports why the game cannot start, on standard error and, when a display is there, in a
 // message box; the status is 1.
 int StartError(const TCommandLine& line, const std::string& message) {
-    std::fprintf(stderr, "zanbolo: %s\n", message.c_str());
+    Tell(message);
     CreateSdlSystem(line.Display)->ShowMessageBox("Zanbolo", message);
     return 1;
 }
@@ -191,7 +191,7 @@ void RememberForThePlayer(const TCommandLine& line) {
 int RequireDisplay() {
     const std::string problem = OpenSdlDisplay();
     if (problem.empty()) return 0;
-    std::fprintf(stderr, "zanbolo: %s\n", problem.c_str());
+    Tell(problem);
     return 1;
 }
 

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "GameRules.h"
 #include "MivoScript.h"
 #include "Storage.h"
+#include "Tell.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 
@@ -35,8 +35,6 @@ struct TPlaceState {
 };
 TPlaceState gPlace;
 TStringDynArray gLaterMusic;
-
-void Tell(const std::string& message) { std::fprintf(stderr, "zanbolo: %s\n", message.c_str()); }
 
 // The page to start on: the remembered one with --continue, else 1. Also sets up what the
 // run remembers. Every reason not to continue is told in one line.

@@ -1,11 +1,10 @@
 #include "Application.h"
 
-#include <cstdio>
-
 #include "Backend.h"
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Messages.h"
+#include "Tell.h"
 #include "Volume.h"
 
 TApplication Application;
@@ -129,7 +128,7 @@ void TApplication::HandleException() {
 }
 
 void TApplication::ShowException(const std::string& messageUtf8, const std::string& whereUtf8) {
-    std::fprintf(stderr, "zanbolo: %s%s\n", whereUtf8.c_str(), messageUtf8.c_str());
+    Tell(whereUtf8 + messageUtf8);
     if (HaveBackends())
         SystemBackend().ShowMessageBox(Title.empty() ? "Zanbolo" : Title, messageUtf8);
 }

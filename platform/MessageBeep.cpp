@@ -1,11 +1,10 @@
 #include "MessageBeep.h"
 
-#include <cstdio>
-
 #include "Backend.h"
 #include "Exceptions.h"
+#include "Tell.h"
 
 void MessageBeep(unsigned /*type*/, const std::string& causeUtf8) {
-    std::fprintf(stderr, "zanbolo: %s\n", VisibleNuls(causeUtf8).c_str());
+    Tell(VisibleNuls(causeUtf8));
     if (HaveBackends()) AudioBackend().Beep();
 }

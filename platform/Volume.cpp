@@ -1,7 +1,6 @@
 #include "Volume.h"
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "Files.h"
 #include "Messages.h"
 #include "Storage.h"
+#include "Tell.h"
 
 bool RememberVolume = false;
 
@@ -19,8 +19,6 @@ TVolume gVolume;
 bool gWriteFailed = false;
 
 constexpr size_t kMaxSettingBytes = 4096;
-
-void Tell(const std::string& message) { std::fprintf(stderr, "zanbolo: %s\n", message.c_str()); }
 
 std::string SettingFile() {
     const std::string folder = StoreFolder(TStoreKind::Config);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+
+#include "Tell.h"
 
 int SoundWaitLimitMs() {
     constexpr int kDefaultWaitMs = 2000;
@@ -16,10 +17,9 @@ int SoundWaitLimitMs() {
     if (end != text && *end == '\0' && errno == 0 && value > 0 && value <= kMaxWaitMs) {
         return int(value);
     }
-    std::fprintf(stderr,
-                 "zanbolo: ZANBOLO_SOUND_WAIT_MS=%s is not a number of milliseconds from 1 to %ld; "
-                 "waiting %d ms\n",
-                 text, kMaxWaitMs, kDefaultWaitMs);
+    Tell(std::string("ZANBOLO_SOUND_WAIT_MS=") + text +
+         " is not a number of milliseconds from 1 to " + std::to_string(kMaxWaitMs) + "; waiting " +
+         std::to_string(kDefaultWaitMs) + " ms");
     return kDefaultWaitMs;
 }
 
@@ -175,10 +175,8 @@ bool TSoundWorker::HungLocked() {
     if (!FHung && FWaitingSince != TClock::time_point() &&
         TClock::now() - FWaitingSince > std::chrono::milliseconds(FWaitLimitMs)) {
         FHung = true;
-        std::fprintf(stderr,
-                     "zanbolo: the sound stopped answering (no reply for %d ms); the game goes "
-                     "on silently\n",
-                     FWaitLimitMs);
+        Tell("the sound stopped answering (no reply for " + std::to_string(FWaitLimitMs) +
+             " ms); the game goes on silently");
     }
     return FHung;
 }

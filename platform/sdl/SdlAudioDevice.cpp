@@ -4,7 +4,7 @@
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
-#include <cstdio>
+#include "Tell.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool TSdlAudioDevice::Start(const std::shared_ptr<TMix>& mix) {
     FMix = mix;
     SilenceAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "zanbolo: no sound (%s); the game plays silently\n", SDL_GetError());
+        Tell(std::string("no sound (") + SDL_GetError() + "); the game plays silently");
         return false;
     }
     if (!Open()) {
@@ -57,8 +57,7 @@ bool TSdlAudioDevice::Open() {
     if (FOpen) return true;
     if (Mix_OpenAudioDevice(44100, AUDIO_F32SYS, 2, 1024, nullptr,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
-        std::fprintf(stderr, "zanbolo: no sound device (%s); the game plays silently\n",
-                     Mix_GetError());
+        Tell(std::string("no sound device (") + Mix_GetError() + "); the game plays silently");
         return false;
     }
     FOpen = true;

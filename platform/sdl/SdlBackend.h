@@ -35,8 +35,8 @@ std::unique_ptr<TAudioBackend> CreateSdlAudio();  // SdlAudio.cpp
 std::vector<uint8_t> DrawZanboloIcon(int size);
 
 // From this call on, SIGTERM, SIGINT and SIGHUP end the game as a close of its window does,
-// also while a message box is up (SdlSignals.cpp). Called first thing in main, before SDL
-// starts.
+// also while a message box is up, and SIGPIPE is ignored (SdlSignals.cpp). Called first thing
+// in main, before SDL starts.
 void InstallQuitSignals();
 
 // Makes the SDL backends the active ones.

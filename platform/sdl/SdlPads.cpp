@@ -3,11 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "Messages.h"
 #include "SdlKeys.h"
+#include "Tell.h"
 
 // ---- Directions held, as keys
 
@@ -97,7 +97,7 @@ TSdlPads::~TSdlPads() {
 void TSdlPads::Open() {
     if (FOpen) return;
     FOpen = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!FOpen) std::fprintf(stderr, "zanbolo: no gamepads: %s\n", SDL_GetError());
+    if (!FOpen) Tell(std::string("no gamepads: ") + SDL_GetError());
 }
 
 bool TSdlPads::Translate(const SDL_Event& e, uint32_t now, std::deque<TBackendEvent>& events) {

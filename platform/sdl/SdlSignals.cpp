@@ -1,5 +1,6 @@
 // SIGTERM, SIGINT and SIGHUP (the terminal the game was started from has closed) end the game
-// as closing its window does, at any moment, also while a message box is up.
+// as closing its window does, at any moment, also while a message box is up; SIGPIPE never
+// ends it.
 //
 // SDL's own handlers only note a quit for the next event poll, and nobody polls while a box
 // waits for its button. SDL shows a box in a child process (a fork that draws it, or zenity),
@@ -96,6 +97,9 @@ void InstallQuitSignals() {
         sigaction(sig, &action, nullptr);
     }
     pthread_atfork(nullptr, nullptr, InChildAfterFork);
+    // Standard error a pipe nobody reads any more (`zanbolo 2>&1 | head`): a line the game or a
+    // library writes there is lost, the game plays on.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool QuitSignalled() { return gQuitSignal != 0; }

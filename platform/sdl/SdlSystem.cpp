@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "SdlBackend.h"
@@ -19,6 +18,7 @@
 #include "SdlSignals.h"
 #include "SdlWindow.h"
 #include "SdlX11.h"
+#include "Tell.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ public:
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8.c_str(), textUtf8.c_str(),
                                      over ? FWindow.Handle() : nullptr) != 0 &&
             !QuitSignalled())
-            std::fprintf(stderr, "zanbolo: (no message box: %s)\n", SDL_GetError());
+            Tell(std::string("(no message box: ") + SDL_GetError() + ")");
     }
 
     SDL_Window* Window() const { return FWindow.Handle(); }

@@ -1,12 +1,12 @@
 #include "SdlWindow.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "SdlKeys.h"
 #include "SdlX11.h"
+#include "Tell.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ bool TSdlWindow::OpenVideo(bool report) {
     }
     const std::string problem = StartVideo();
     if (!problem.empty()) {
-        if (report) std::fprintf(stderr, "zanbolo: %s\n", problem.c_str());
+        if (report) Tell(problem);
         return false;
     }
     FVideo = true;
@@ -140,7 +140,7 @@ bool TSdlWindow::Create(const std::string& titleUtf8, int clientWidth, int clien
     FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                FScale * FClientWidth, FScale * FClientHeight, SDL_WINDOW_HIDDEN);
     if (!FWindow) {
-        std::fprintf(stderr, "zanbolo: cannot open the window: %s\n", SDL_GetError());
+        Tell(std::string("cannot open the window: ") + SDL_GetError());
         return false;
     }
     WatchX11Window(FWindow);
@@ -181,11 +181,13 @@ void TSdlWindow::Show() {
         GetBorders(l, t, r, b);
         SDL_Rect usable;
         SDL_GetDisplayUsableBounds(0, &usable);
-        std::fprintf(stderr,
-                     "zanbolo: --scale %d: a window of %d x %d does not fit the screen's usable "
-                     "%d x %d; scale %d instead\n",
-                     FOptions.Scale, FOptions.Scale * FClientWidth + l + r,
-                     FOptions.Scale * FClientHeight + t + b, usable.w, usable.h, FScale);
+        const auto size = [](int width, int height) {
+            return std::to_string(width) + " x " + std::to_string(height);
+        };
+        Tell("--scale " + std::to_string(FOptions.Scale) + ": a window of " +
+             size(FOptions.Scale * FClientWidth + l + r, FOptions.Scale * FClientHeight + t + b) +
+             " does not fit the screen's usable " + size(usable.w, usable.h) + "; scale " +
+             std::to_string(FScale) + " instead");
     }
 }
 

@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdio>
+#include "Tell.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ int OnError(Display* display, XErrorEvent* error) {
     if (gTrouble == TX11Trouble::Nothing) {
         char text[160] = "";
         XGetErrorText(display, error->error_code, text, sizeof text);
-        std::fprintf(stderr, "zanbolo: the display refused a request: %s (request %d.%d)\n", text,
-                     error->request_code, error->minor_code);
+        Tell(std::string("the display refused a request: ") + text + " (request " +
+             std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")");
     }
     Note(TX11Trouble::Error);
     return 0;
@@ -39,8 +39,7 @@ int OnError(Display* display, XErrorEvent* error) {
 int OnIOError(Display* display) {
     if (gTrouble != TX11Trouble::Lost) {
         const char* name = DisplayString(display);
-        std::fprintf(stderr, "zanbolo: lost the connection to the display %s\n",
-                     name && *name ? name : "");
+        Tell(std::string("lost the connection to the display ") + (name ? name : ""));
     }
     gTrouble = TX11Trouble::Lost;
     return 0;

@@ -4,8 +4,9 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
+
+#include "Tell.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ bool TSongPlayer::Ready(const std::vector<std::string>& soundFonts) {
     }
     std::string where;
     for (const std::string& path : tried) where += (where.empty() ? "" : ", ") + path;
-    std::fprintf(stderr, "zanbolo: no General MIDI SoundFont (looked for %s); music plays silently\n",
-                 where.empty() ? "none named" : where.c_str());
+    Tell("no General MIDI SoundFont (looked for " + (where.empty() ? "none named" : where) +
+         "); music plays silently");
     FNoSynth = true;
     return false;
 }

@@ -1,9 +1,8 @@
 #include "SoundFileReader.h"
 
-#include <cstdio>
-
 #include "Exceptions.h"
 #include "Files.h"
+#include "Tell.h"
 
 bool TSoundFileReader::Read(const std::string& path, size_t maxBytes, TCheck check,
                             std::vector<uint8_t>& bytes) {
@@ -25,5 +24,5 @@ void TSoundFileReader::Report(const std::string& path, const std::string& what) 
     if (!FReported.insert(path + '\n' + what).second) return;
     const std::string shown = VisibleNuls(path);  // as an error's message shows it
     const std::string line = what.compare(0, shown.size(), shown) == 0 ? what : shown + ": " + what;
-    std::fprintf(stderr, "zanbolo: %s; playing silence\n", VisibleNuls(line).c_str());
+    Tell(VisibleNuls(line) + "; playing silence");
 }

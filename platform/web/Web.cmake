@@ -42,16 +42,20 @@ target_include_directories(platform_media PUBLIC platform/media PRIVATE ${WEB_IN
 # No fontconfig in a browser: the page brings its own font.
 target_compile_definitions(platform_media PRIVATE ZANBOLO_FONT_FILE="/font.ttf")
 
+add_library(platform_tell STATIC platform/tell/Tell.cpp)
+target_include_directories(platform_tell PUBLIC platform/tell)
+
 add_library(platform STATIC ${PLATFORM_SOURCES} platform/web/Cp932Table.cpp)
 target_include_directories(platform PUBLIC platform/include platform/formats PRIVATE platform/web ${ZANBOLO_WEB_TABLES} ${WEB_INCLUDE})
 # The browser's C library has no CP932.
 target_compile_definitions(platform PRIVATE ZANBOLO_CP932_TABLE)
-target_link_libraries(platform PRIVATE platform_media)
+target_link_libraries(platform PUBLIC platform_tell PRIVATE platform_media)
 
 # The mix and the sound's worker, as the desktop has them (the worker carries commands out
 # inline: no threads).
 add_library(platform_mix STATIC ${MIX_SOURCES})
 target_include_directories(platform_mix PUBLIC platform/mix)
+target_link_libraries(platform_mix PRIVATE platform_tell)
 
 add_library(platform_web STATIC ${SDL_SOURCES} ${WEB_SOURCES})
 target_include_directories(platform_web PUBLIC platform/sdl platform/web PRIVATE ${WEB_INCLUDE})

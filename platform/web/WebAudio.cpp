@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "SoundFiles.h"
 #include "QueuedAudio.h"
 #include "SoundWorker.h"
+#include "Tell.h"
 #include "WebBackend.h"
 
 namespace {
@@ -63,7 +63,7 @@ public:
 
     void Start() override {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "zanbolo: no sound: %s\n", SDL_GetError());
+            Tell(std::string("no sound: ") + SDL_GetError());
             return;
         }
         FUp = true;
@@ -131,7 +131,7 @@ private:
         want.userdata = FMix.get();
         FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (!FDevice) {
-            std::fprintf(stderr, "zanbolo: no sound: %s\n", SDL_GetError());
+            Tell(std::string("no sound: ") + SDL_GetError());
             return false;
         }
         if (have.freq != FRate) FClips.clear();  // made at the old rate

@@ -11,7 +11,6 @@
 #include <emscripten.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +20,7 @@
 #include "GameMain.h"
 #include "Random.h"
 #include "StoryPlace.h"
+#include "Tell.h"
 #include "Volume.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
@@ -54,7 +54,7 @@ TOptions ReadOptions(int argc, char** argv) {
             char* end = nullptr;
             const unsigned long seed = std::strtoul(text, &end, 10);
             if (end == text || *end != '\0' || *text == '-')
-                std::fprintf(stderr, "zanbolo: seed=%s is not a whole number; the game seeds itself\n", text);
+                Tell(std::string("seed=") + text + " is not a whole number; the game seeds itself");
             else
                 SetRandomSeed(uint32_t(seed));
         }
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     ContinueStory = options.Continue;
     RememberVolume = true;
     if (chdir("/story") != 0) {
-        std::fprintf(stderr, "zanbolo: the page holds no story\n");
+        Tell("the page holds no story");
         return 1;
     }
     TEventWriter out;

@@ -2,8 +2,9 @@
 # The ways the real program ends on the display's side (Xvfb, with and without openbox): Ctrl+Q
 # ends it as a close does; a window another client destroys (xdotool windowclose) ends it the
 # same way, status 0 and not a word on standard error; a display that goes away (the X server
-# killed) is one line naming it and status 1. Never an X error report, never a crash. Run on
-# the sanitizer build too: every way out frees what it holds once, in order.
+# killed) is one line naming it and status 1; standard error a pipe whose reader has gone ends
+# nothing. Never an X error report, never a crash. Run on the sanitizer build too: every way
+# out frees what it holds once, in order.
 #   tests/e2e/exits.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -14,13 +15,23 @@ command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps.
 # What this test is after is a use of something already freed, which is still reported.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# The game from the source folder, its window once shown: start_game NAME.
+# The game from the source folder, its window once shown: start_game NAME [LAUNCHER...].
 start_game() {
-  wait_for_no_window Zanbolo || fail "$1: the window of the program before is still there"
-  (cd "$source_dir" && exec "$program") >"$out/$1.stdout" 2>"$out/$1.stderr" &
+  local name=$1
+  shift
+  wait_for_no_window Zanbolo || fail "$name: the window of the program before is still there"
+  (cd "$source_dir" && exec "$@" "$program") >"$out/$name.stdout" 2>"$out/$name.stderr" &
   APP_PID=$!
-  window=$(wait_for_game_window) || fail "$1: no window appeared"
+  window=$(wait_for_game_window) || fail "$name: no window appeared"
 }
+# Runs a program with standard error a pipe whose reader has gone, as under `2>&1 | true`.
+# (Python ignores SIGPIPE, which a program it starts would inherit.)
+closed_stderr=(python3 -c 'import os, signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+reader, writer = os.pipe()
+os.close(reader)
+os.dup2(writer, 2)
+os.execv(sys.argv[1], sys.argv[1:])')
 # Waits for the game to end with STATUS: ends_with NAME STATUS.
 ends_with() {
   local status=0
@@ -57,6 +68,27 @@ for wm in none openbox; do
   done
   echo "window destroyed by another client ($wm): status 0, nothing on standard error"
 done
+
+# Standard error a pipe nobody reads: every message is lost, the game plays on and still
+# remembers the volume. The first message comes at once (a volume file that is not one) or
+# at the first - (the game's own level).
+volume_file="$XDG_CONFIG_HOME/zanbolo/volume"
+for start in spoilt none; do
+  name="closed-stderr-$start"
+  rm -f "$volume_file"
+  if [ "$start" = spoilt ]; then
+    mkdir -p "$(dirname "$volume_file")" && echo "not a volume" >"$volume_file"
+  fi
+  start_game "$name" "${closed_stderr[@]}"
+  sleep 0.5
+  xdotool key --window "$window" minus
+  sleep 0.5
+  kill -0 "$APP_PID" 2>/dev/null || fail "$name: the game ended at a message"
+  xdotool key --window "$window" ctrl+q
+  ends_with "$name" 0
+  grep -qx 'volume -3 dB' "$volume_file" || fail "$name: the volume was not remembered"
+done
+echo "standard error a closed pipe: the game plays on, status 0, the volume remembered"
 
 # Last, as it takes the display away: the X server killed under the game.
 start_game lost
