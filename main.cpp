@@ -16,6 +16,7 @@
 #include "Files.h"
 #include "GameMain.h"
 #include "ProgramOptions.h"
+#include "Reading.h"
 #include "SdlBackend.h"
 #include "StoryPlace.h"
 #include "Tell.h"
@@ -39,19 +40,29 @@ constexpr const char* kHelp =
     "  --fullscreen   start on the whole screen (F11 switches)\n"
     "  --continue     start on the page the story was left on (the page of a lost battle,\n"
     "                 else the furthest page read), kept in $XDG_STATE_HOME/zanbolo\n"
+    "  --text-out=stdout     print each page's text as it is shown (UTF-8, a line a text\n"
+    "                 line, an empty line after the page)\n"
+    "  --text-out=clipboard  put each page's text into the clipboard and the primary\n"
+    "                 selection (Shift+C switches this on and off while playing)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
     "Enter or Space turns the page; in a battle Left is rock, Down scissors, Right paper.\n"
+    "Page Up and Page Down (or the wheel) look back through the pages read, Ctrl held or\n"
+    "Tab skips the pages read before, A turns the pages by themselves.\n"
     "M mutes and unmutes, - and + step the volume by 3 dB (remembered).\n"
     "Close the window or press Ctrl+Q to quit. Messages go to standard error.\n";
 constexpr TProgramInfo kProgram = {
-    "zanbolo", "Usage: zanbolo [--scale N] [--fullscreen] [--continue] [DIR]\n", kHelp};
+    "zanbolo",
+    "Usage: zanbolo [--scale N] [--fullscreen] [--continue] [--text-out=stdout|clipboard]\n"
+    "               [DIR]\n",
+    kHelp};
 
 struct TCommandLine {
     TSdlDisplayOptions Display;
     std::string Folder;  // empty: not given
     bool Continue = false;
+    TTextOut TextOut;
 };
 
 int UsageError(const std::string& message) { return ::UsageError(kProgram, message, std::cerr); }
@@ -68,6 +79,23 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& line) {
                 line.Display.Fullscreen = true;
             } else if (arg == "--continue") {
                 line.Continue = true;
+            } else if (arg == "--text-out" || arg.rfind("--text-out=", 0) == 0) {
+                // Given twice, the text goes both ways.
+                std::string value;
+                if (arg == "--text-out") {
+                    if (i + 1 >= argc) return UsageError("--text-out needs stdout or clipboard");
+                    value = argv[++i];
+                } else {
+                    value = arg.substr(11);
+                }
+                if (value == "stdout") {
+                    line.TextOut.Stdout = true;
+                } else if (value == "clipboard") {
+                    line.TextOut.Clipboard = true;
+                } else {
+                    return UsageError("--text-out " + value + ": the text goes to stdout or "
+                                      "clipboard");
+                }
             } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
                 std::string value;
                 if (arg == "--scale") {
@@ -184,6 +212,7 @@ void RememberForThePlayer(const TCommandLine& line) {
     RememberPlace = true;
     ContinueStory = line.Continue;
     RememberVolume = true;
+    TextOutOption = line.TextOut;
 }
 
 // Without a display there is no game: one line says why (and how to start it with one), before

@@ -61,3 +61,11 @@ inline constexpr TScreenPoint kPlayerHandAt{265, 100};
 // A move shakes its hand by up to this many pixels each way; every battle frame shown
 // takes the shake down to a third.
 inline constexpr int32_t kHandShake = 50;
+
+// The marks of the reader's comforts, right of the text window: the backlog shown (at the
+// top), pages being skipped, auto on (at the bottom). Each is a small triangle.
+inline constexpr int kReadingMarkSize = 14;
+inline constexpr TColor kReadingMarkColor = RGB(96, 112, 176);
+inline constexpr TScreenPoint kBacklogMarkAt{408, 306};
+inline constexpr TScreenPoint kSkipMarkAt{408, 354};
+inline constexpr TScreenPoint kAutoMarkAt{408, 378};

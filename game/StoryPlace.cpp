@@ -146,6 +146,8 @@ void PageReached() {
     WritePlace({gPlace.Checksum, page, false});
 }
 
+int64_t FurthestPageRead() { return gPlace.Furthest; }
+
 void KeepMusicForLater(const TStringDynArray& words) { gLaterMusic = words; }
 
 void ForgetMusicForLater() { gLaterMusic.clear(); }

@@ -42,6 +42,10 @@ void StartStory();
 // further than the place remembered so far.
 void PageReached();
 
+// The furthest page read, as the place remembers it (in this run too); 0 for none, also when
+// no place is remembered.
+int64_t FurthestPageRead();
+
 // The music of the last #midi read through, played after the remembered page's commands:
 // CmdMidi keeps its words while catching up, and forgets them for a page with a #midi of
 // its own.

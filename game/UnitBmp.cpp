@@ -7,6 +7,7 @@
 #include "GameRules.h"
 #include "MivoBmp.h"
 #include "Random.h"
+#include "Reading.h"
 #include "ScreenLayout.h"
 #include "StoryPlace.h"
 #include "UnitBattle.h"
@@ -131,6 +132,7 @@ void ComposeFrame() {
     Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
     Bitmaps[kText]->DrawTo(frame, kAreaLeft, kAreaHeight);
     if (BattleActive) DrawBattle();
+    DrawReadingMarks();
 }
 
 void DrawBattle() {
@@ -162,6 +164,12 @@ void DrawBattle() {
 }
 
 void ShowPage(const TStringDynArray& Lines) {
+    DrawPageText(Lines);
+    NotifyGame(TGameEvent::Page, Lines);
+    PageReached();
+}
+
+void DrawPageText(const TStringDynArray& Lines) {
     TMivoBitmap& text = *Bitmaps[kText];
     InvalidateFrame();
     // The colours are taken now: a page shown during a battle stays white on black.
@@ -170,8 +178,31 @@ void ShowPage(const TStringDynArray& Lines) {
     for (size_t i = 0; i < Lines.size(); ++i) {
         text.WriteText(0, kTextLineHeight * static_cast<int>(i) + kTextTop, Lines[i]);
     }
-    NotifyGame(TGameEvent::Page, Lines);
-    PageReached();
+}
+
+void DrawReadingMarks() {
+    TMivoBitmap& frame = *Bitmaps[kFrame];
+    // Each mark is a small triangle drawn row by row (or column by column), kMarkSize high.
+    const int size = kReadingMarkSize;
+    if (BacklogShown()) {  // pointing up, the way back, over a bar
+        const TScreenPoint at = kBacklogMarkAt;
+        for (int row = 0; row < size / 2; ++row)
+            FillBlock(frame, kReadingMarkColor, at.X + size / 2 - row, at.Y + row,
+                      at.X + size / 2 + row + 1, at.Y + row + 1);
+        FillBlock(frame, kReadingMarkColor, at.X, at.Y + size / 2 + 2, at.X + size + 1,
+                  at.Y + size / 2 + 4);
+    }
+    // Pointing right: one for auto, two for skip.
+    const auto play = [&](int x, int y) {
+        for (int column = 0; column < size / 2; ++column)
+            FillBlock(frame, kReadingMarkColor, x + column, y + column, x + column + 1,
+                      y + size - column);
+    };
+    if (Skipping()) {
+        play(kSkipMarkAt.X, kSkipMarkAt.Y);
+        play(kSkipMarkAt.X + size / 2, kSkipMarkAt.Y);
+    }
+    if (AutoOn()) play(kAutoMarkAt.X, kAutoMarkAt.Y);
 }
 
 void CmdChara(const TStringDynArray& Words) {

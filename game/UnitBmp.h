@@ -25,6 +25,11 @@ void ComposeFrame();  // the whole frame in slot 0, from scratch
 void InvalidateFrame();
 void DrawBattle();
 void ShowPage(const TStringDynArray& Lines);
+// The text window with these lines, in the colours of now (ShowPage's drawing, also the
+// backlog's).
+void DrawPageText(const TStringDynArray& Lines);
+// The marks of the reader's comforts beside the text window: the backlog, skip, auto.
+void DrawReadingMarks();
 void CmdChara(const TStringDynArray& Words);
 void LoadEnemyHands(const std::string& ImageName);
 TColor BackColor();

@@ -8,6 +8,7 @@
 #include "MivoTimer.h"
 #include "MivoWave.h"
 #include "Random.h"
+#include "Reading.h"
 #include "StoryPlace.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
@@ -23,7 +24,9 @@ std::function<void()> TickObserver;
 
 void NotifyGame(TGameEvent event, const TStringDynArray& lines) {
     // The pages read through before the remembered one are not seen by anybody.
-    if (GameObserver && !CatchingUp) GameObserver(event, lines);
+    if (CatchingUp) return;
+    if (event == TGameEvent::Page) ReadingPageShown(lines);
+    if (GameObserver) GameObserver(event, lines);
 }
 
 void InitGame(TMivoForm* Form) {
@@ -52,11 +55,13 @@ void InitGame(TMivoForm* Form) {
     // The first page may use the commands and draws into the bitmaps, so both come first.
     CreateBitmaps();
     Timer->AddThread(MainTick, 50, "MAIN");
+    StartReading(TextOutOption);
     // The first page, or with --continue the remembered one.
     StartStory();
 }
 
 void DoneGame() {
+    StopReading();
     FreeBitmaps();
     delete Midi;
     Midi = nullptr;
@@ -69,6 +74,8 @@ void DoneGame() {
 }
 
 void MainTick() {
+    // Skip and auto turn the page where a key would have: before the tick's battle.
+    ReadingTick();
     if (BattleActive) BattleTick();
     DrawScreen();
     if (TickObserver) TickObserver();
@@ -87,7 +94,8 @@ void CmdMidi(const TStringDynArray& Words) {
 }
 
 void CmdWave(const TStringDynArray& Words) {
-    if (CatchingUp) return;  // a sound of a page read through is over long before
+    // A sound of a page read through is over long before; the pages skipped have none.
+    if (CatchingUp || Skipping()) return;
     if (Words.size() > 1) {
         Wave->Play(kDataFolder + Words[1], false);
     } else {

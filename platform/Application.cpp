@@ -67,6 +67,7 @@ void TApplication::PumpInput() {
         if (!FMainForm) continue;
         // The player's volume keys are the platform's own: no window sees them.
         if (HandleVolumeKey(event)) continue;
+        if (ReaderKeys && ReaderKeys(event)) continue;
         const bool key = event.Kind == TBackendEvent::TKind::KeyDown ||
                          event.Kind == TBackendEvent::TKind::KeyUp;
         const bool system =

@@ -86,6 +86,9 @@ public:
     int WindowLeft() const { return FLeft; }  // outer frame
     int WindowTop() const { return FTop; }
     int WaitCount() const { return FWaitCount; }  // how often the program waited
+    // What the game last put into the clipboard, and how often it did.
+    const std::string& ClipboardText() const { return FClipboard; }
+    int ClipboardCount() const { return FClipboardCount; }
 
     // ---- TSystemBackend.
     uint32_t Milliseconds() override { return FNow; }
@@ -100,6 +103,11 @@ public:
     void PresentClient(const uint8_t* bgr, int width, int height, int stride) override;
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override;
     bool QuitRequested() override { return FQuitRequested; }
+    bool SetClipboardText(const std::string& textUtf8) override {
+        FClipboard = textUtf8;
+        ++FClipboardCount;
+        return true;
+    }
 
 private:
     struct TScripted {
@@ -127,6 +135,8 @@ private:
     int FPresentCount = 0;
     int FWaitCount = 0;
     std::vector<THeadlessMessageBox> FMessageBoxes;
+    std::string FClipboard;
+    int FClipboardCount = 0;
 };
 
 // Writes rows of blue, green, red bytes (stride bytes apart, top row first) as an RGB PNG.

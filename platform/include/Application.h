@@ -12,6 +12,7 @@
 
 class TForm;
 struct TMessage;
+struct TBackendEvent;
 
 class TApplication : public TComponent {
 public:
@@ -67,6 +68,11 @@ public:
 
     // Destroys the forms (the main window last), main window reference included.
     void DestroyForms();
+
+    // The reader's keys (looking back, skipping, turning by themselves), which, like the
+    // player's volume keys, no window ever sees: every input event is offered here first
+    // and goes no further when this returns true. Empty: none is taken.
+    std::function<bool(const TBackendEvent&)> ReaderKeys;
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clearReference);

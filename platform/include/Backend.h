@@ -59,6 +59,13 @@ public:
     // A modal message box (the default exception report).
     virtual void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) = 0;
 
+    // Puts the text into the clipboard and, where the system has one, the primary selection
+    // (what a middle click pastes); false for a backend without a clipboard.
+    virtual bool SetClipboardText(const std::string& textUtf8) {
+        (void)textUtf8;
+        return false;
+    }
+
     // Whether the user has asked from outside the program for it to end (a quit signal): the
     // next PollEvent gives the Close it stands for. Long work that polls no events (loading a
     // story) asks this to stop early. Cheap enough to ask often.

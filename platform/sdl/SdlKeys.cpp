@@ -72,6 +72,11 @@ void PushEnter(bool down, TBackendEvents& events) {
     if (down) PushEvent(events, TBackendEvent::TKind::Char, ControlCharacterOf(VK_RETURN));
 }
 
+void PushPress(uint16_t key, TBackendEvents& events) {
+    PushEvent(events, TBackendEvent::TKind::KeyDown, key);
+    PushEvent(events, TBackendEvent::TKind::KeyUp, key);
+}
+
 void TranslateKey(const SDL_KeyboardEvent& key, TBackendEvents& events) {
     const bool down = key.type == SDL_KEYDOWN;
     const uint16_t mod = key.keysym.mod;

@@ -28,6 +28,8 @@ void TranslateKey(const SDL_KeyboardEvent& key, TBackendEvents& events);
 void TranslateText(const char* textUtf8, TBackendEvents& events);
 // Enter as a key does it: key down and its character, or key up.
 void PushEnter(bool down, TBackendEvents& events);
+// A whole press of a key that types no character: key down, then key up.
+void PushPress(uint16_t key, TBackendEvents& events);
 // One event of the given kind.
 void PushEvent(TBackendEvents& events, TBackendEvent::TKind kind, uint16_t key = 0,
                bool altHeld = false, bool repeat = false);

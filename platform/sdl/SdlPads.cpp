@@ -62,6 +62,15 @@ bool IsEnterButton(uint8_t button) {
     return button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_START;
 }
 
+// The shoulder buttons page as Page Up (left) and Page Down (right) do.
+uint16_t PageKeyOfButton(uint8_t button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return VK_PRIOR;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return VK_NEXT;
+        default: return 0;
+    }
+}
+
 uint8_t DirectionOfButton(uint8_t button) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return TPadDirections::Left;
@@ -116,6 +125,9 @@ bool TSdlPads::Translate(const SDL_Event& e, uint32_t now, std::deque<TBackendEv
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             if (IsEnterButton(e.cbutton.button)) {
                 PushEnter(down, events);
+            } else if (const uint16_t page = PageKeyOfButton(e.cbutton.button)) {
+                PushEvent(events, down ? TBackendEvent::TKind::KeyDown : TBackendEvent::TKind::KeyUp,
+                          page);
             } else if (const uint8_t bit = DirectionOfButton(e.cbutton.button)) {
                 pad->DPad = down ? uint8_t(pad->DPad | bit) : uint8_t(pad->DPad & ~bit);
                 HoldDirections(now, events);

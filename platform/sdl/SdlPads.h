@@ -1,5 +1,6 @@
-// Gamepads: the A and Start buttons are Enter, the D-pad and the left stick hold the game's
-// three directions (left, down, right) as keys that repeat while held.
+// Gamepads: the A and Start buttons are Enter, the shoulders Page Up and Page Down, the D-pad
+// and the left stick hold the game's three directions (left, down, right) as keys that repeat
+// while held.
 //
 // Offers: TPadDirections and StickDirection (no SDL: tests and benchmarks drive them
 //   alone), and TSdlPads, the connected pads read from SDL's game controller events.

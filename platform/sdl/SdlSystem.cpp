@@ -1,10 +1,10 @@
-// The desktop system backend: SDL's clock, the event loop, message boxes, and the parts it
-// is made of (the window, the key map, the gamepads) put together.
+// The desktop system backend: SDL's clock, the event loop, the clipboard, message boxes, and
+// the parts it is made of (the window, the key map, the gamepads) put together.
 //
 // Offers: CreateSdlSystem (SdlBackend.h).
-// Depends on: SDL's events and timer, the window (SdlWindow.h), the key map (SdlKeys.h), the
-//   gamepads (SdlPads.h), the quit signals (SdlSignals.h), the X server's errors
-//   (SdlX11.h).
+// Depends on: SDL's events, timer and clipboard, the window (SdlWindow.h), the key map
+//   (SdlKeys.h), the gamepads (SdlPads.h), the quit signals (SdlSignals.h), the X server's
+//   errors (SdlX11.h).
 // Used by: main.cpp and the tests of the SDL backends.
 #include <SDL.h>
 
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "SdlBackend.h"
+#include "Messages.h"
 #include "SdlKeys.h"
 #include "SdlPads.h"
 #include "SdlSignals.h"
@@ -121,6 +122,13 @@ public:
             Tell(std::string("(no message box: ") + SDL_GetError() + ")");
     }
 
+    bool SetClipboardText(const std::string& textUtf8) override {
+        if (!FWindow.VideoOpen()) return false;
+        const bool clipboard = SDL_SetClipboardText(textUtf8.c_str()) == 0;
+        const bool primary = SDL_SetPrimarySelectionText(textUtf8.c_str()) == 0;
+        return clipboard || primary;
+    }
+
     SDL_Window* Window() const { return FWindow.Handle(); }
 
 private:
@@ -155,6 +163,12 @@ private:
             case SDL_TEXTINPUT:
                 TranslateText(e.text.text, FPending);
                 break;
+            case SDL_MOUSEWHEEL: {
+                // The wheel pages: up is Page Up, down Page Down, a press and release a notch.
+                const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (y != 0) PushPress(y > 0 ? VK_PRIOR : VK_NEXT, FPending);
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // A left click anywhere in the window is Enter.

@@ -6,9 +6,12 @@
 //
 //   --seed N       the seed of the game's random numbers (default 0)
 //   --keys FILE    one key a line: virtual ms since the start, a space, and Return, Left, Down,
-//                  Right, Up, Alt, F10, Escape, or close (the window is closed); # starts a
-//                  comment. A key at time T is handled in the first pass of the frame loop
-//                  whose clock reading is at least T, before that pass's tasks.
+//                  Right, Up, Alt, F10, Escape, PageUp, PageDown, Tab, Ctrl, Shift, a letter
+//                  A to Z, or close (the window is closed); # starts a comment. A key is a
+//                  whole press (down, its character, up); "down" or "up" after its name gives
+//                  only that half, so "1000 Ctrl down" and "3000 Ctrl up" hold Ctrl for 2 s.
+//                  A key at time T is handled in the first pass of the frame loop whose clock
+//                  reading is at least T, before that pass's tasks.
 //   --until MS     close the window then (default: the game's end, at most ten minutes)
 //   --frames DIR --frame-at MS,...
 //                  writes the frame shown at or next after each time as DIR/frame-0002500.png
@@ -81,6 +84,7 @@ const uint32_t kDefaultLimitMs = 10 * 60 * 1000;
 struct TScriptedKey {
     uint32_t Time = 0;
     std::string Name;  // a key name, or "close"
+    std::string Half;  // "down" or "up" for half a press; empty for a whole one
 };
 
 struct TOptions {
@@ -96,10 +100,16 @@ struct TOptions {
     bool Continue = false;
 };
 
-const std::map<std::string, uint16_t> kKeyCodes = {
-    {"Return", VK_RETURN}, {"Left", VK_LEFT}, {"Up", VK_UP},   {"Right", VK_RIGHT},
-    {"Down", VK_DOWN},     {"Alt", VK_MENU},  {"F10", VK_F10}, {"Escape", VK_ESCAPE},
-};
+const std::map<std::string, uint16_t> kKeyCodes = [] {
+    std::map<std::string, uint16_t> codes = {
+        {"Return", VK_RETURN}, {"Left", VK_LEFT},     {"Up", VK_UP},         {"Right", VK_RIGHT},
+        {"Down", VK_DOWN},     {"Alt", VK_MENU},      {"F10", VK_F10},       {"Escape", VK_ESCAPE},
+        {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}, {"Tab", VK_TAB},       {"Ctrl", VK_CONTROL},
+        {"Shift", VK_SHIFT},
+    };
+    for (char c = 'A'; c <= 'Z'; ++c) codes[std::string(1, c)] = uint16_t(c);
+    return codes;
+}();
 
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "zanbolo-replay: %s\n", message.c_str());
@@ -132,17 +142,22 @@ std::vector<TScriptedKey> ReadKeys(const std::string& path) {
         const std::string where = path + ":" + std::to_string(number) + ": ";
         line = line.substr(0, line.find('#'));
         std::istringstream words(line);
-        std::string time, name, extra;
+        std::string time, name, half, extra;
         if (!(words >> time)) continue;  // blank or comment only
         TScriptedKey key;
         if (!ParseNumber(time, key.Time)) Fail(where + "'" + time + "' is not a time in ms");
         if (!(words >> name)) Fail(where + "a key name is missing after the time");
-        if (words >> extra) Fail(where + "one key a line, found '" + extra + "' after it");
         if (name != "close" && !kKeyCodes.count(name)) {
             Fail(where + "unknown key '" + name +
-                 "' (Return, Left, Down, Right, Up, Alt, F10, Escape or close)");
+                 "' (Return, Left, Down, Right, Up, Alt, F10, Escape, PageUp, PageDown, Tab, "
+                 "Ctrl, Shift, A to Z or close)");
         }
+        if (words >> half && (name == "close" || (half != "down" && half != "up")))
+            Fail(where + "one key a line, found '" + half + "' after it (a key may be followed "
+                         "by down or up)");
+        if (words >> extra) Fail(where + "one key a line, found '" + extra + "' after it");
         key.Name = name;
+        key.Half = half;
         keys.push_back(key);
     }
     std::stable_sort(keys.begin(), keys.end(),
@@ -278,8 +293,14 @@ int main(int argc, char** argv) {
     for (const TScriptedKey& key : options.Keys) {
         if (key.Name == "close") {
             system.ScheduleClose(key.Time);
-        } else {
+        } else if (key.Half.empty()) {
             system.AddKey(key.Time, kKeyCodes.at(key.Name));
+        } else {
+            TBackendEvent event;
+            event.Kind = key.Half == "down" ? TBackendEvent::TKind::KeyDown
+                                            : TBackendEvent::TKind::KeyUp;
+            event.Key = kKeyCodes.at(key.Name);
+            system.AddEvent(key.Time, event);
         }
     }
     if (options.HaveUntil) system.ScheduleClose(options.Until);
