@@ -11,6 +11,7 @@
 #include "MivoScript.h"
 #include "ShiftJis.h"
 #include "StoryPlace.h"
+#include "Tell.h"
 #include "Time.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
@@ -36,8 +37,6 @@ struct TReading {
     std::bitset<256> Taken;  // keys whose press was taken: their character and release too
 };
 TReading gReading;
-
-void Tell(const std::string& message) { std::fprintf(stderr, "zanbolo: %s\n", message.c_str()); }
 
 // The keys work only while the story can be read on: not in a battle, after a lost one or
 // at the story's end.

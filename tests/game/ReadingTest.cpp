@@ -153,7 +153,9 @@ TEST(Reading, TheBacklogShowsTheEarlierPagesAndGoesBackWhereTheStoryStands) {
                            kFrameHeight));
         EXPECT_TRUE(SameIn(frame, pages[2], 0, 0, kFrameWidth, kAreaHeight));
         EXPECT_EQ(BacklogMark(frame), c.Mark);
-        if (!c.Mark) EXPECT_TRUE(SameIn(frame, pages[2], 0, 0, kFrameWidth, kFrameHeight));
+        if (!c.Mark) {
+            EXPECT_TRUE(SameIn(frame, pages[2], 0, 0, kFrameWidth, kFrameHeight));
+        }
     }
 }
 
