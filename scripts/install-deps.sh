@@ -17,7 +17,7 @@ play_packages=(
 package_packages=(file dpkg-dev lintian git)
 test_packages=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick xfonts-base openbox
+  xvfb xauth xdotool x11-utils xclip imagemagick xfonts-base openbox
   python3 python3-pil python3-numpy fonts-symbola sox
   desktop-file-utils appstream groff-base
   chromium
