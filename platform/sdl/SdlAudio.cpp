@@ -3,7 +3,7 @@
 //
 // Offers: CreateSdlAudio (SdlBackend.h) and the sound's test hooks (SdlTestHooks.h).
 // Depends on: the worker and the mix (platform/mix/), the device (SdlAudioDevice.h), the song
-// player (SongPlayer.h), SDL_mixer's list of SoundFonts, and the sound file checks
+// player (SongPlayer.h), and the sound file checks
 // (SoundFiles.h) and its reading of them (SoundFileReader.h).
 // Used by: main.cpp (through UseSdlBackends) and the SDL sound tests.
 //
@@ -13,7 +13,6 @@
 // Silence costs nothing: once nothing has sounded for a while the device is closed, and the
 // next sound opens it again before it starts.
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cmath>
 #include <cstdio>
@@ -55,19 +54,18 @@ constexpr float kEffectGain = 91.0f / 128;
 // How long the device stays open with nothing to play.
 constexpr auto kSilenceBeforeClosing = std::chrono::seconds(2);
 
-// The SoundFonts to try, in order: those SDL_SOUNDFONTS names, else SDL_mixer's list (the
-// places it looks). The variable is read here first because Debian's SDL_mixer has a default
-// of its own that it prefers to the variable unless SDL_FORCE_SOUNDFONTS is set too.
+// The SoundFonts to try, in order: those SDL_SOUNDFONTS names, else the one the game is
+// packaged with, so that the music sounds the same on every machine (the system's own
+// default, which SDL_mixer would prefer, is any font that happens to be installed, of any
+// size and level). The song player adds FluidSynth's default when none of them loads.
 std::vector<std::string> SoundFontList() {
     std::vector<std::string> paths;
     const char* named = std::getenv("SDL_SOUNDFONTS");
-    if (const char* list = named && *named ? named : Mix_GetSoundFonts()) {
-        const std::string text = list;
-        for (size_t at = 0; at <= text.size();) {
-            const size_t end = std::min(text.find_first_of(":;", at), text.size());
-            if (end > at) paths.push_back(text.substr(at, end - at));
-            at = end + 1;
-        }
+    const std::string text = named && *named ? named : ZANBOLO_SOUNDFONT;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find_first_of(":;", at), text.size());
+        if (end > at) paths.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
     return paths;
 }

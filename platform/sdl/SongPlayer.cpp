@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -48,7 +49,8 @@ bool TSongPlayer::Ready(const std::vector<std::string>& soundFonts) {
     }
     fluid_free(fallback);
     for (const std::string& path : tried) {
-        if (!synth || !fluid_is_soundfont(path.c_str())) continue;
+        // FluidSynth says so itself, as an error, for a file that is not there.
+        if (!synth || access(path.c_str(), R_OK) != 0 || !fluid_is_soundfont(path.c_str())) continue;
         if (fluid_synth_sfload(synth.get(), path.c_str(), 1) != FLUID_FAILED) {
             FLoaded.push_back(path);
             // Loading leaves about 4 MB freed in this thread's own malloc arena, which glibc

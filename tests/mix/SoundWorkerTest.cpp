@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ScopedEnv.h"
 #include "SoundWorker.h"
 
 namespace {
@@ -136,9 +137,10 @@ TEST(SoundWorker, TheEndWaitsForNothingQueuedAndGivesUpAStuckClose) {
         EXPECT_EQ(recorder->Done, "wave1");
         EXPECT_TRUE(recorder->Finished);
     }
-    setenv("ZANBOLO_SOUND_WAIT_MS", "100", 1);
-    auto worker = std::make_shared<TSoundWorker>(TSoundWorker::TThreading::Thread);
-    unsetenv("ZANBOLO_SOUND_WAIT_MS");
+    auto worker = [] {
+        TScopedEnv limit("ZANBOLO_SOUND_WAIT_MS", "100");
+        return std::make_shared<TSoundWorker>(TSoundWorker::TThreading::Thread);
+    }();
     auto recorder = std::make_shared<TRecorder>();
     recorder->Worker = worker.get();
     recorder->StuckMs = 1500;

@@ -13,11 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "SdlBackend.h"
+#include "ScopedEnv.h"
 #include "SdlTestHooks.h"
 #include "TempDir.h"
 
@@ -65,16 +67,16 @@ private:
 class SdlAudio : public ::testing::Test {
 protected:
     void SetUp() override { Open(); }
-    // Later tests in this program get SDL's own choice of driver again.
+    // Later tests in this program get the driver they had before.
     void TearDown() override {
         Audio.reset();
-        unsetenv("SDL_AUDIODRIVER");
-        unsetenv("SDL_DISKAUDIOFILE");
+        FDiskFile.reset();
+        FDriver.reset();
     }
 
     void Open() {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", Output().c_str(), 1);
+        FDriver.emplace("SDL_AUDIODRIVER", "disk");
+        FDiskFile.emplace("SDL_DISKAUDIOFILE", Output().c_str());
         Audio = CreateSdlAudio();
     }
 
@@ -118,5 +120,6 @@ protected:
     std::string Output() const { return Dir.Path() + "/out.raw"; }
 
     TTempDir Dir;
+    std::optional<TScopedEnv> FDriver, FDiskFile;
     std::unique_ptr<TAudioBackend> Audio;
 };

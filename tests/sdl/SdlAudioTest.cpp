@@ -122,24 +122,38 @@ TEST_F(SdlAudio, ASongChangeKeepsTheSoundFontAndSounds) {
     EXPECT_GT(out.Rms(start + 1.1, start + 1.5), 500);
 }
 
-// SDL_SOUNDFONTS names the SoundFonts to try, in its order, before any the system prefers:
-// here one that is missing, then another name for the test packages' SoundFont.
+// The music is the game's own SoundFont's, whichever one the system prefers; SDL_SOUNDFONTS
+// names others to try, in its order: here one that is missing, then another name for the
+// game's own. The value the test found is there again after it.
 TEST_F(SdlAudio, SdlSoundFontsChoosesTheSoundFont) {
-    const std::string font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    const std::string font = ZANBOLO_SOUNDFONT;
     if (access(font.c_str(), R_OK) != 0) GTEST_SKIP() << font << " is not installed";
     const std::string other = Dir.Path() + "/other.sf2";
     ASSERT_EQ(symlink(font.c_str(), other.c_str()), 0);
-    Audio.reset();
-    setenv("SDL_SOUNDFONTS", (Dir.Path() + "/missing.sf2:" + other).c_str(), 1);
-    Open();
-    Audio->MidiLoad(Write("song.mid", Song(4, 120)));
-    Audio->MidiPlay(false);
-    WaitForSdlSound(*Audio);
-    WaitForRecording(0.3);
-    EXPECT_EQ(SdlSoundFontsLoaded(*Audio), std::vector<std::string>{other});
-    const TRecording out = Finish();
-    unsetenv("SDL_SOUNDFONTS");
-    EXPECT_GT(out.Rms(out.Onset(), out.Onset() + 0.3), 500);
+    const std::string named = Dir.Path() + "/missing.sf2:" + other;
+    const char* const before = getenv("SDL_SOUNDFONTS");
+    const std::string found = before ? before : "(unset)";
+    const struct {
+        const char* Value;  // nullptr: unset
+        std::string Loaded;
+    } cases[] = {{nullptr, font}, {"", font}, {named.c_str(), other}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Value ? test.Value : "(unset)");
+        {
+            TScopedEnv fonts("SDL_SOUNDFONTS", test.Value);
+            Audio.reset();
+            Open();
+            Audio->MidiLoad(Write("song.mid", Song(4, 120)));
+            Audio->MidiPlay(false);
+            WaitForSdlSound(*Audio);
+            WaitForRecording(0.3);
+            EXPECT_EQ(SdlSoundFontsLoaded(*Audio), std::vector<std::string>{test.Loaded});
+            const TRecording out = Finish();
+            EXPECT_GT(out.Rms(out.Onset(), out.Onset() + 0.3), 500);
+        }
+        const char* const after = getenv("SDL_SOUNDFONTS");
+        EXPECT_EQ(after ? after : "(unset)", found);
+    }
 }
 
 // SDL_mixer's own MIDI player, which the game used before, gave this song an RMS of 1495
@@ -332,7 +346,7 @@ TEST_F(SdlAudio, TheBeepIsAShortTone) {
 
 TEST_F(SdlAudio, WithoutASoundDeviceTheGamePlaysSilently) {
     Audio.reset();
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    TScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     testing::internal::CaptureStderr();
     Audio = CreateSdlAudio();
     Audio->MidiLoad(Write("song.mid", Song(4, 120)));
@@ -353,7 +367,7 @@ TEST_F(SdlAudio, ABadWaitLimitIsToldAndTheDefaultTaken) {
     for (const char* bad : {"abc", "0", "-5", "2000ms", "", "99999999999"}) {
         SCOPED_TRACE(bad);
         Audio.reset();
-        setenv("ZANBOLO_SOUND_WAIT_MS", bad, 1);
+        TScopedEnv limit("ZANBOLO_SOUND_WAIT_MS", bad);
         testing::internal::CaptureStderr();
         Open();
         Audio.reset();
@@ -363,7 +377,6 @@ TEST_F(SdlAudio, ABadWaitLimitIsToldAndTheDefaultTaken) {
                   std::string::npos)
             << errors;
     }
-    unsetenv("ZANBOLO_SOUND_WAIT_MS");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Messages.h"
+#include "ScopedEnv.h"
 #include "SdlBackend.h"
 #include "SdlFrame.h"
 #include "SdlPads.h"
@@ -191,11 +192,13 @@ TEST(SdlPadDirections, StickPushedPastHalfReleasedUnderAQuarter) {
 }
 
 class SdlDisplayTest : public ::testing::Test {
+    // Set for the test's span, before its window and after it.
+    TScopedEnv FVideo{"SDL_VIDEODRIVER", "dummy"};
+    // SDL keeps gamepads to the window with the keyboard focus, which no dummy window has.
+    TScopedEnv FPads{"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"};
+
 protected:
     void Open(const TSdlDisplayOptions& options) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        // SDL keeps gamepads to the window with the keyboard focus, which no dummy window has.
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         system = CreateSdlSystem(options);
         ASSERT_TRUE(system->CreateWindow("Zanbolo", 500, 400));
         system->ShowWindow();

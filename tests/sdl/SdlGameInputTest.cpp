@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "Random.h"
 #include "ResetForTests.h"
+#include "ScopedEnv.h"
 #include "SdlBackend.h"
 #include "SdlTestHooks.h"
 #include "TempDir.h"
@@ -31,10 +32,12 @@ public:
 };
 
 class SdlGameInputTest : public ::testing::Test {
+    // Set for the test's span, before its window and after it.
+    TScopedEnv FVideo{"SDL_VIDEODRIVER", "dummy"};
+    TScopedEnv FPads{"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"};  // no dummy window has focus
+
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);  // no dummy window has focus
         fixture::WriteDat(FDir.Path(),
                           "one\n\ntwo\n\nthree\n\n#battle Kaprel\nfour\n\nfive\n// end\n");
         FOldDir = std::filesystem::current_path();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Messages.h"
+#include "ScopedEnv.h"
 #include "SdlBackend.h"
 #include "SdlTestHooks.h"
 
@@ -37,9 +38,11 @@ TEST(SdlKeys, MapToVirtualKeyCodes) {
 }
 
 class SdlSystemTest : public ::testing::Test {
+    // Set for the test's span, before its window and after it.
+    TScopedEnv FVideo{"SDL_VIDEODRIVER", "dummy"};
+
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
         system = CreateSdlSystem();
         ASSERT_TRUE(system->CreateWindow("Zanbolo", 500, 400));
         system->ShowWindow();
