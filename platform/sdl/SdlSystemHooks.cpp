@@ -45,6 +45,14 @@ void PushSdlMouseButtonEvent(int button, bool down) {
     SDL_PushEvent(&e);
 }
 
+void PushSdlMouseWheelEvent(int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
 void PushSdlF11() {
     PushSdlKeyEvent("F11", true, false, false);
     PushSdlKeyEvent("F11", false, false, false);

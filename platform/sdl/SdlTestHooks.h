@@ -33,6 +33,8 @@ void PushSdlKeyEvent(const std::string& sdlKeyName, bool down, bool repeat, bool
 void PushSdlTextEvent(const std::string& textUtf8);
 // Queues a mouse button (SDL's numbers: 1 left, 2 middle, 3 right) going down or up.
 void PushSdlMouseButtonEvent(int button, bool down);
+// Queues a turn of the mouse wheel: y notches up (positive) or down (negative).
+void PushSdlMouseWheelEvent(int y);
 // Queues a press and release of F11.
 void PushSdlF11();
 // What the window's surface shows, as rows of blue, green, red bytes.

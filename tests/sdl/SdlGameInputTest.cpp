@@ -1,14 +1,17 @@
 // The game in the SDL window (dummy video driver): a left click and a gamepad play it as the
-// keys do. Sound goes nowhere.
+// keys do, and the wheel and the pad's shoulders page as Page Up and Page Down. Sound goes
+// nowhere.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "Application.h"
 #include "FixtureDat.h"
 #include "Messages.h"
 #include "Random.h"
+#include "Reading.h"
 #include "ResetForTests.h"
 #include "ScopedEnv.h"
 #include "SdlBackend.h"
@@ -120,5 +123,37 @@ TEST_F(SdlGameInputTest, ClicksAndThePadTurnPagesAndChooseHandsOnlyWhereKeysWoul
     EXPECT_EQ(Pages.size(), 3u);
     EXPECT_FALSE(JudgeNow);
     EXPECT_EQ(Player.Hand, 0);
+    DetachSdlVirtualPad(pad);
+}
+
+// The wheel up and the left shoulder go back in the backlog, the wheel down and the right
+// shoulder forward; no page is turned.
+TEST_F(SdlGameInputTest, TheWheelAndThePadsShouldersPageThroughTheBacklog) {
+    Click();
+    Click();
+    ASSERT_EQ(Pages, std::vector<std::string>({"two", "three"}));
+    const int pad = AttachSdlVirtualPad();
+    ASSERT_GE(pad, 0);
+    Application.ProcessMessages();
+    struct Case {
+        std::function<void()> Act;
+        bool Backlog;
+    };
+    const auto wheel = [](int y) {
+        return [y] {
+            PushSdlMouseWheelEvent(y);
+            Application.ProcessMessages();
+        };
+    };
+    const auto press = [&](const char* button) { return [=] { Press(pad, button); }; };
+    const Case cases[] = {
+        {wheel(1), true},  {wheel(-1), false},           {press("leftshoulder"), true},
+        {wheel(1), true},  {press("rightshoulder"), true}, {press("rightshoulder"), false},
+    };
+    for (const Case& c : cases) {
+        c.Act();
+        EXPECT_EQ(BacklogShown(), c.Backlog) << &c - cases;
+    }
+    EXPECT_EQ(Pages.size(), 2u);
     DetachSdlVirtualPad(pad);
 }
