@@ -2,57 +2,40 @@
 // another, and MIDI songs, all sounded by the game's own mix on SDL's audio thread.
 //
 // Offers: CreateSdlAudio (SdlBackend.h) and the sound's test hooks (SdlTestHooks.h).
-// Depends on: the worker and the mix (platform/mix/), the device (SdlAudioDevice.h), the song
-// player (SongPlayer.h), and the sound file checks
-// (SoundFiles.h) and its reading of them (SoundFileReader.h).
+// Depends on: the worker, the mix and its executor (platform/mix/), the device
+// (SdlAudioDevice.h), the song player (SongPlayer.h), and the reading of the sound files
+// (SoundFileReader.h).
 // Used by: main.cpp (through UseSdlBackends) and the SDL sound tests.
 //
 // The game's thread never waits for SDL's audio thread: it only queues commands for the
-// worker, which carries them out here (TSdlSound). Should a callback hang, the game goes on
-// silently with one message, and at the end the device is left open rather than waited for.
-// Silence costs nothing: once nothing has sounded for a while the device is closed, and the
-// next sound opens it again before it starts.
+// worker, whose thread carries them out with the mix's executor. Should a callback hang, the
+// game goes on silently with one message, and at the end the device is left open rather than
+// waited for.
 #include <SDL.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 
-#include "Mix.h"
+#include "MixExecutor.h"
 #include "SdlAudioDevice.h"
 #include "SdlBackend.h"
 #include "SdlTestHooks.h"
 #include "SongPlayer.h"
 #include "SoundFileReader.h"
-#include "SoundFiles.h"
 #include "QueuedAudio.h"
 #include "SoundWorker.h"
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-// Waves share one channel, so a new one cuts the one before off; the beep has its own.
-constexpr int kWaveChannel = 0;
-constexpr int kBeepChannel = 1;
-
-// Caps on what is read into memory: a standard MIDI file is a few kilobytes, and a wave
-// effect of several minutes fits easily.
-constexpr size_t kMaxMidiBytes = 16u << 20;
-constexpr size_t kMaxWaveBytes = 256u << 20;
-
 // Levels. FluidSynth at a gain of 1.2 plays as loud as SDL_mixer's own MIDI player did;
 // the music is 2 dB under that and the effects 3 dB under their files (91 of SDL_mixer's
 // 128), which leaves room for both at once. What still goes over the ceiling the limiter
-// takes down.
+// takes down. The browser's page sets the same levels.
 constexpr double kSynthGain = 1.2 * 0.794;  // -2 dB
 constexpr float kEffectGain = 91.0f / 128;
-
-// How long the device stays open with nothing to play.
-constexpr auto kSilenceBeforeClosing = std::chrono::seconds(2);
 
 // The SoundFonts to try, in order: those SDL_SOUNDFONTS names, else the one the game is
 // packaged with, so that the music sounds the same on every machine (the system's own
@@ -70,144 +53,48 @@ std::vector<std::string> SoundFontList() {
     return paths;
 }
 
-// What the worker carries out: everything of the sound but the queue.
-class TSdlSound final : public TSoundExecutor {
+// The songs: one FluidSynth player, made at the first song and kept. Each play is a new
+// player from the start of the song.
+class TSdlSongs final : public TSongSource {
 public:
-    explicit TSdlSound(TSoundWorker& worker) : FWorker(worker), FDevice(worker) {}
-
-    void Start() override {
-        FSoundOn = FDevice.Start(FMix);
-        if (!FSoundOn) return;
-        std::string why;
-        FBeep = FDevice.LoadClip(MakeBeepWave(), why);
-        FSong = std::make_shared<TSongPlayer>(FDevice.Rate(), kSynthGain);
+    bool Ready(int rate) override {
+        if (!FPlayer) FPlayer = std::make_shared<TSongPlayer>(rate, kSynthGain);
+        const bool ready = FPlayer->Ready(SoundFontList());
+        std::lock_guard<std::mutex> lock(FTestLock);
+        FFontsLoaded = FPlayer->SoundFontsLoaded();
+        return ready;
     }
-
-    void Do(const TSoundCommand& command) override {
-        if (!FSoundOn) return;
-        switch (command.Kind) {
-            case TSoundCommand::kLoad:
-                StopSong();
-                FSongBytes.clear();
-                FFiles.Read(command.Path, kMaxMidiBytes, CheckMidiFile, FSongBytes);
-                break;
-            case TSoundCommand::kPlay: PlaySong(command.Loop); break;
-            case TSoundCommand::kStop: StopSong(); break;
-            case TSoundCommand::kFree:
-                StopSong();
-                FSongBytes.clear();
-                break;
-            case TSoundCommand::kWave: PlayWave(command.Path, command.Loop); break;
-            case TSoundCommand::kWaveStop:
-                FWorker.Timed([this] { FMix->Stop(kWaveChannel); });
-                break;
-            case TSoundCommand::kBeep:
-                if (FBeep && DeviceReady()) {
-                    FWorker.Timed([this] { FMix->Play(kBeepChannel, FBeep, false); });
-                }
-                break;
-            case TSoundCommand::kQuit: break;
-        }
+    std::shared_ptr<TMusicSource> Start(const std::string&, const std::vector<uint8_t>& bytes,
+                                        bool loop) override {
+        if (FPlayer->Start(bytes, loop)) return FPlayer;
+        return nullptr;
     }
-
-    bool DeviceOpen() override { return FDevice.IsOpen(); }
-
-    // Closes the device once nothing has sounded for a while.
-    void Idle() override {
-        bool sounds = false;
-        FWorker.Timed([&] { sounds = FMix->Sounding(); });
-        if (sounds) {
-            FSilentSince = TClock::time_point();
-        } else if (FSilentSince == TClock::time_point()) {
-            FSilentSince = TClock::now();
-        } else if (TClock::now() - FSilentSince >= kSilenceBeforeClosing) {
-            FDevice.Close();
-        }
-    }
-
-    void Finish() override { FDevice.Shutdown(); }
-    void LeftBehind() override { FDevice.LeftBehind(); }
-
-    void SetVolume(float gain) { FMix->SetVolume(gain); }
+    void Stop() override { FPlayer->Reset(); }
 
     // For tests.
     std::vector<std::string> SoundFontsLoaded() {
         std::lock_guard<std::mutex> lock(FTestLock);
         return FFontsLoaded;
     }
+    // The next buffer of the song stalls (set before a song starts, so not under the mix).
     void Stall(int milliseconds) {
-        if (FSong) FSong->Stall(milliseconds);
+        if (FPlayer) FPlayer->Stall(milliseconds);
     }
 
 private:
-    // Before a sound starts; false when the device cannot be opened again.
-    bool DeviceReady() {
-        if (!FDevice.IsOpen()) {
-            FSilentSince = TClock::time_point();
-            if (!FDevice.Open()) FSoundOn = false;
-        }
-        return FSoundOn;
-    }
-
-    // Each play is a new player from the start of the song.
-    void PlaySong(bool loop) {
-        if (FSongBytes.empty() || !DeviceReady() || !FSong->Ready(SoundFontList())) return;
-        {
-            std::lock_guard<std::mutex> lock(FTestLock);
-            FFontsLoaded = FSong->SoundFontsLoaded();
-        }
-        StopSong();
-        // FluidSynth reads the song's events as it starts, here: a very large song takes
-        // long, and counts as a wait, so that the end does not wait for it without a bound.
-        bool started = false;
-        FWorker.Timed([&] { started = FSong->Start(FSongBytes, loop); });
-        if (started) FWorker.Timed([this] { FMix->SetMusic(FSong); });
-    }
-
-    // The mix takes the song's last moment as a fade; then the player is the worker's again.
-    void StopSong() {
-        if (!FSong || !FSong->HasSong()) return;
-        FWorker.Timed([this] { FMix->StopMusic(); });
-        FSong->Reset();
-    }
-
-    // A file that cannot be played still cuts the sound before it off.
-    void PlayWave(const std::string& nativePath, bool loop) {
-        std::vector<uint8_t> bytes;
-        if (!FFiles.Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes) || !DeviceReady()) {
-            FWorker.Timed([this] { FMix->Stop(kWaveChannel); });
-            return;
-        }
-        FitWaveSizes(bytes);
-        std::string why;
-        TClip clip = FDevice.LoadClip(bytes, why);
-        if (!clip) {
-            FFiles.Report(nativePath, "not played, " + why);
-            FWorker.Timed([this] { FMix->Stop(kWaveChannel); });
-            return;
-        }
-        FWorker.Timed([&] { FMix->Play(kWaveChannel, std::move(clip), loop); });
-    }
-
-    TSoundWorker& FWorker;
-    const std::shared_ptr<TMix> FMix = std::make_shared<TMix>(44100, kEffectGain);
-    TSdlAudioDevice FDevice;
-    std::shared_ptr<TSongPlayer> FSong;
-    bool FSoundOn = false;  // commands are carried out: a device could be opened
-    TClock::time_point FSilentSince;
-    TClip FBeep;
-    std::vector<uint8_t> FSongBytes;
-    TSoundFileReader FFiles;
-
+    std::shared_ptr<TSongPlayer> FPlayer;
     std::mutex FTestLock;
     std::vector<std::string> FFontsLoaded;
 };
 
 class TSdlAudio final : public TQueuedAudio {
 public:
-    TSdlAudio()
-        : TQueuedAudio(TSoundWorker::TThreading::Thread),
-          FSound(std::make_shared<TSdlSound>(*FWorker)) {
+    TSdlAudio() : TQueuedAudio(TSoundWorker::TThreading::Thread) {
+        auto songs = std::make_unique<TSdlSongs>();
+        FSongs = songs.get();
+        FSound = std::make_shared<TMixExecutor>(*FWorker, std::make_unique<TSdlAudioDevice>(*FWorker),
+                                                std::move(songs),
+                                                std::make_unique<TSoundFileReader>(), kEffectGain);
         FWorker->Run(FWorker, FSound);
     }
     // A worker stuck behind the audio thread is left to it, with the device it holds.
@@ -217,10 +104,12 @@ public:
     void SetVolume(float gain) override { FSound->SetVolume(gain); }
 
     TSoundWorker& Worker() { return *FWorker; }
-    TSdlSound& Sound() { return *FSound; }
+    TMixExecutor& Sound() { return *FSound; }
+    TSdlSongs& Songs() { return *FSongs; }
 
 private:
-    const std::shared_ptr<TSdlSound> FSound;
+    std::shared_ptr<TMixExecutor> FSound;
+    TSdlSongs* FSongs;  // the executor's
 };
 
 // The test hooks take the backend CreateSdlAudio made; any other is a mistake in the test.
@@ -237,11 +126,11 @@ std::unique_ptr<TAudioBackend> CreateSdlAudio() { return std::make_unique<TSdlAu
 bool SdlSoundPending(TAudioBackend& audio) { return SdlAudioOf(audio).Worker().Pending(); }
 void WaitForSdlSound(TAudioBackend& audio) { SdlAudioOf(audio).Worker().WaitUntilIdle(); }
 std::vector<std::string> SdlSoundFontsLoaded(TAudioBackend& audio) {
-    return SdlAudioOf(audio).Sound().SoundFontsLoaded();
+    return SdlAudioOf(audio).Songs().SoundFontsLoaded();
 }
-void HangSdlAudioCallback(TAudioBackend& audio) { SdlAudioOf(audio).Sound().Stall(-1); }
+void HangSdlAudioCallback(TAudioBackend& audio) { SdlAudioOf(audio).Songs().Stall(-1); }
 void StallSdlAudioCallback(TAudioBackend& audio, int milliseconds) {
-    SdlAudioOf(audio).Sound().Stall(milliseconds);
+    SdlAudioOf(audio).Songs().Stall(milliseconds);
 }
 bool SdlSoundDeviceOpen(TAudioBackend& audio) {
     return SdlAudioOf(audio).Sound().DeviceOpen();

@@ -85,20 +85,15 @@ void TSdlAudioDevice::Close() {
 }
 
 TClip TSdlAudioDevice::LoadClip(const std::vector<uint8_t>& file, std::string& why) {
-    std::shared_ptr<std::vector<float>> clip;
-    // The conversion to the device's format can take long (a low rate made high), and freeing
-    // a chunk takes SDL's audio lock: both count as a wait.
-    FWorker.Timed([&] {
-        const std::unique_ptr<Mix_Chunk, TFreeChunk> chunk(
-            Mix_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1));
-        if (!chunk) {
-            why = Mix_GetError();
-            return;
-        }
-        const float* samples = reinterpret_cast<const float*>(chunk->abuf);
-        clip = std::make_shared<std::vector<float>>(samples, samples + chunk->alen / sizeof(float) / 2 * 2);
-    });
-    return clip;
+    const std::unique_ptr<Mix_Chunk, TFreeChunk> chunk(
+        Mix_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1));
+    if (!chunk) {
+        why = Mix_GetError();
+        return nullptr;
+    }
+    const float* samples = reinterpret_cast<const float*>(chunk->abuf);
+    return std::make_shared<std::vector<float>>(samples,
+                                                samples + chunk->alen / sizeof(float) / 2 * 2);
 }
 
 void TSdlAudioDevice::Shutdown() {

@@ -1,16 +1,16 @@
 // The sound device over SDL and SDL_mixer, with the mix as the one thing it plays.
 //
-// Offers: TSdlAudioDevice: SDL's sound started once (Start), the device opened and closed
-// (Open, Close; a device closed while nothing sounds is opened again by the next sound),
-// wave files turned into clips in the device's format (LoadClip), and SDL's sound shut down
-// at the end (Shutdown).
+// Offers: TSdlAudioDevice, the mix executor's TAudioDevice: SDL's sound started once (Start),
+// the device opened and closed (Open, Close; a device closed while nothing sounds is opened
+// again by the next sound), wave files turned into clips in the device's format (LoadClip),
+// and SDL's sound shut down at the end (Shutdown).
 // Depends on: SDL2, SDL_mixer (its device and its wave loader, none of its channels), the mix
 // and the worker's timing (platform/mix/).
 // Used by: the SDL sound backend (SdlAudio.cpp), on the worker's thread only.
 //
 // Every call that waits for the audio thread (SDL_mixer takes SDL's audio lock, and the mix
-// its own while the callback runs) is timed by the worker, and so is the conversion of a
-// wave: a wait longer than the limit is a hang.
+// its own while the callback runs) is timed by the worker (the executor times LoadClip): a
+// wait longer than the limit is a hang.
 //
 // The audio callback reaches the mix through a reference it owns, from the moment the hook is
 // set until the device has been closed: should a close never come back (a callback that does
@@ -23,31 +23,24 @@
 #include <vector>
 
 #include "Mix.h"
+#include "MixExecutor.h"
 #include "SoundWorker.h"
 
-class TSdlAudioDevice {
+class TSdlAudioDevice final : public TAudioDevice {
 public:
     explicit TSdlAudioDevice(TSoundWorker& worker) : FWorker(worker) {}
 
-    // SDL's sound, and a first opening that tells at once whether there is sound at all;
-    // false, said in one line, when there is none.
-    bool Start(const std::shared_ptr<TMix>& mix);
-    // Opens the device again (false, said, when it cannot be), or closes it.
-    bool Open();
-    void Close();
-    bool IsOpen() const { return FOpen; }
-    // The device's frames a second (read at the first opening).
-    int Rate() const { return FRate; }
-
-    // A RIFF WAVE file in the device's format, as a clip; null with SDL_mixer's reason in
-    // `why` when it cannot be read. The device must be open.
-    TClip LoadClip(const std::vector<uint8_t>& file, std::string& why);
-
-    // Closes the device and shuts SDL's sound down, for good (the device is left to a hung
-    // callback when the worker was given up).
-    void Shutdown();
-    // What the worker's thread holds of SDL, let go as it ends without Shutdown.
-    void LeftBehind();
+    bool Start(const std::shared_ptr<TMix>& mix) override;
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override { return FOpen; }
+    int Rate() const override { return FRate; }
+    // With SDL_mixer's reason in `why` when the file cannot be read.
+    TClip LoadClip(const std::vector<uint8_t>& file, std::string& why) override;
+    // The device is left to a hung callback when the worker was given up.
+    void Shutdown() override;
+    // What the worker's thread holds of SDL.
+    void LeftBehind() override;
 
 private:
     TSoundWorker& FWorker;

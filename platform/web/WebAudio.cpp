@@ -1,5 +1,5 @@
-// The browser's sound backend: the desktop's mix and worker (platform/mix/) over one SDL
-// audio device on the page's audio context.
+// The browser's sound backend: the desktop's mix, worker and executor (platform/mix/) over one
+// SDL audio device on the page's audio context.
 //
 // There are no threads: the worker carries each command out at once on the game's thread,
 // and the browser runs the audio callback on that same thread, only while the game waits.
@@ -10,17 +10,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Mix.h"
-#include "SoundFileReader.h"
-#include "SoundFiles.h"
+#include "MixExecutor.h"
 #include "QueuedAudio.h"
-#include "SoundWorker.h"
+#include "SoundFileReader.h"
 #include "Tell.h"
 #include "WebBackend.h"
 
@@ -29,14 +25,6 @@ namespace {
 // The desktop's levels (SdlAudio.cpp): the song 2 dB under FluidSynth at 1.2 (set where the
 // page makes its synthesiser), the effects 3 dB under their files.
 constexpr float kEffectGain = 91.0f / 128;
-constexpr int kWaveChannel = 0;
-constexpr int kBeepChannel = 1;
-constexpr size_t kMaxMidiBytes = 16u << 20;
-constexpr size_t kMaxWaveBytes = 256u << 20;
-// How long the device stays open with nothing to play: closed, the page's audio costs nothing.
-constexpr auto kSilenceBeforeClosing = std::chrono::seconds(2);
-// The converted waves kept (a story names a few dozen at most).
-constexpr size_t kMaxClipsKept = 64;
 
 EM_JS(int, SongReady, (), { return Module.zanboloMusic ? 1 : 0; });
 // Starts the song in the file from its beginning (the page's synthesiser loads it at once).
@@ -57,150 +45,64 @@ public:
     bool Sounding() override { return SongSounding() != 0; }
 };
 
-class TWebSound final : public TSoundExecutor {
+// The songs: the page's synthesiser reads each from its file (the executor has checked it).
+class TWebSongs final : public TSongSource {
 public:
-    ~TWebSound() override { Finish(); }
-
-    void Start() override {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Tell(std::string("no sound: ") + SDL_GetError());
-            return;
-        }
-        FUp = true;
-        FSoundOn = Open();
-        if (FSoundOn) FBeep = LoadClip(MakeBeepWave(), FBeepWhy);
+    bool Ready(int) override { return SongReady() != 0; }
+    std::shared_ptr<TMusicSource> Start(const std::string& path, const std::vector<uint8_t>&,
+                                        bool loop) override {
+        SongStart(path.c_str(), loop);
+        return FSong;
     }
-
-    void Do(const TSoundCommand& command) override {
-        if (!FSoundOn) return;
-        switch (command.Kind) {
-            case TSoundCommand::kLoad: {
-                StopSong();
-                FSong.clear();
-                // Only checked here: the page's synthesiser reads the song from its file.
-                std::vector<uint8_t> bytes;
-                if (FFiles.Read(command.Path, kMaxMidiBytes, CheckMidiFile, bytes)) FSong = command.Path;
-                break;
-            }
-            case TSoundCommand::kPlay: PlaySong(command.Loop); break;
-            case TSoundCommand::kStop: StopSong(); break;
-            case TSoundCommand::kFree:
-                StopSong();
-                FSong.clear();
-                break;
-            case TSoundCommand::kWave: PlayWave(command.Path, command.Loop); break;
-            case TSoundCommand::kWaveStop: FMix->Stop(kWaveChannel); break;
-            case TSoundCommand::kBeep:
-                if (FBeep && DeviceReady()) FMix->Play(kBeepChannel, FBeep, false);
-                break;
-            case TSoundCommand::kQuit: break;
-        }
-    }
-
-    bool DeviceOpen() override { return FDevice != 0; }
-
-    void Idle() override {
-        if (FMix->Sounding()) {
-            FSilentSince = TClock::time_point();
-        } else if (FSilentSince == TClock::time_point()) {
-            FSilentSince = TClock::now();
-        } else if (TClock::now() - FSilentSince >= kSilenceBeforeClosing) {
-            Close();
-        }
-    }
-
-    void Finish() override {
-        StopSong();
-        Close();
-        if (FUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        FUp = false;
-    }
-
-    void SetVolume(float gain) { FMix->SetVolume(gain); }
+    void Stop() override { SongStop(); }
 
 private:
-    using TClock = std::chrono::steady_clock;
+    const std::shared_ptr<TPageSong> FSong = std::make_shared<TPageSong>();
+};
 
-    bool Open() {
+// One SDL audio device on the page's audio context.
+class TWebDevice final : public TAudioDevice {
+public:
+    bool Start(const std::shared_ptr<TMix>& mix) override {
+        FMix = mix;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            Tell(std::string("no sound: ") + SDL_GetError());
+            return false;
+        }
+        FUp = true;
+        return Open();
+    }
+
+    bool Open() override {
+        if (FDevice) return true;
         SDL_AudioSpec want{}, have{};
         want.freq = 44100;  // the page's audio context decides
         want.format = AUDIO_F32SYS;
         want.channels = 2;
         want.samples = 2048;
-        want.callback = &TWebSound::Callback;
+        want.callback = &TWebDevice::Callback;
         want.userdata = FMix.get();
         FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (!FDevice) {
             Tell(std::string("no sound: ") + SDL_GetError());
             return false;
         }
-        if (have.freq != FRate) FClips.clear();  // made at the old rate
         FRate = have.freq;
         FMix->SetRate(FRate);
-        FSilentSince = TClock::time_point();
         SDL_PauseAudioDevice(FDevice, 0);
         return true;
     }
 
-    void Close() {
+    void Close() override {
         if (FDevice) SDL_CloseAudioDevice(FDevice);
         FDevice = 0;
     }
 
-    bool DeviceReady() {
-        if (!FDevice && !Open()) FSoundOn = false;
-        return FSoundOn;
-    }
-
-    static void Callback(void* mix, Uint8* stream, int bytes) {
-        static_cast<TMix*>(mix)->Render(reinterpret_cast<float*>(stream), bytes / 8);
-    }
-
-    // Each play is the song from its start.
-    void PlaySong(bool loop) {
-        if (FSong.empty() || !DeviceReady() || !SongReady()) return;
-        StopSong();
-        SongStart(FSong.c_str(), loop);
-        FMix->SetMusic(FPageSong);
-        FPlaying = true;
-    }
-
-    // The mix takes the song's last moment as a fade; then the synthesiser is let go.
-    void StopSong() {
-        if (!FPlaying) return;
-        FMix->StopMusic();
-        SongStop();
-        FPlaying = false;
-    }
-
-    // A file that cannot be played still cuts the sound before it off. The page's files do
-    // not change, so each wave is read and converted once: a battle sounds the same few at
-    // every hit, and converting one takes a millisecond or more of the game's own thread.
-    void PlayWave(const std::string& nativePath, bool loop) {
-        const auto cached = FClips.find(nativePath);
-        if (cached != FClips.end() && DeviceReady()) {
-            FMix->Play(kWaveChannel, cached->second, loop);
-            return;
-        }
-        std::vector<uint8_t> bytes;
-        if (!FFiles.Read(nativePath, kMaxWaveBytes, CheckWaveFile, bytes) || !DeviceReady()) {
-            FMix->Stop(kWaveChannel);
-            return;
-        }
-        FitWaveSizes(bytes);
-        std::string why;
-        TClip clip = LoadClip(bytes, why);
-        if (!clip) {
-            FFiles.Report(nativePath, "not played, " + why);
-            FMix->Stop(kWaveChannel);
-            return;
-        }
-        if (FClips.size() < kMaxClipsKept) FClips.emplace(nativePath, clip);
-        FMix->Play(kWaveChannel, std::move(clip), loop);
-    }
+    bool IsOpen() const override { return FDevice != 0; }
+    int Rate() const override { return FRate; }
 
     // A RIFF WAVE file as interleaved stereo floats at the device's rate.
-    TClip LoadClip(const std::vector<uint8_t>& file, std::string& why) {
+    TClip LoadClip(const std::vector<uint8_t>& file, std::string& why) override {
         SDL_AudioSpec wave;
         Uint8* data = nullptr;
         Uint32 length = 0;
@@ -234,26 +136,30 @@ private:
         return clip;
     }
 
+    void Shutdown() override {
+        Close();
+        if (FUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        FUp = false;
+    }
 
-    const std::shared_ptr<TMix> FMix = std::make_shared<TMix>(44100, kEffectGain);
-    const std::shared_ptr<TPageSong> FPageSong = std::make_shared<TPageSong>();
+private:
+    static void Callback(void* mix, Uint8* stream, int bytes) {
+        static_cast<TMix*>(mix)->Render(reinterpret_cast<float*>(stream), bytes / 8);
+    }
+
+    std::shared_ptr<TMix> FMix;
     bool FUp = false;
-    bool FSoundOn = false;
     SDL_AudioDeviceID FDevice = 0;
     int FRate = 44100;
-    TClock::time_point FSilentSince;
-    TClip FBeep;
-    std::string FBeepWhy;
-    std::string FSong;  // the song loaded: its file
-    bool FPlaying = false;
-    TSoundFileReader FFiles;
-    std::map<std::string, TClip> FClips;  // the waves converted so far, by file
 };
 
 class TWebAudio final : public TQueuedAudio {
 public:
     TWebAudio()
-        : TQueuedAudio(TSoundWorker::TThreading::Inline), FSound(std::make_shared<TWebSound>()) {
+        : TQueuedAudio(TSoundWorker::TThreading::Inline),
+          FSound(std::make_shared<TMixExecutor>(*FWorker, std::make_unique<TWebDevice>(),
+                                                std::make_unique<TWebSongs>(),
+                                                std::make_unique<TSoundFileReader>(), kEffectGain)) {
         FWorker->Run(FWorker, FSound);
     }
     ~TWebAudio() override { FWorker->Finish(); }
@@ -263,7 +169,7 @@ public:
     void Poll() { FWorker->Poll(); }
 
 private:
-    const std::shared_ptr<TWebSound> FSound;
+    const std::shared_ptr<TMixExecutor> FSound;
 };
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "MixExecutor.h"
+
+TMixExecutor::TMixExecutor(TSoundWorker& worker, std::unique_ptr<TAudioDevice> device,
+                           std::unique_ptr<TSongSource> songs, std::unique_ptr<TSoundFiles> files,
+                           float effectGain)
+    : FWorker(worker),
+      FDevice(std::move(device)),
+      FSongs(std::move(songs)),
+      FFiles(std::move(files)),
+      FMix(std::make_shared<TMix>(44100, effectGain)) {}
+
+void TMixExecutor::Start() { FSoundOn = FDevice->Start(FMix); }
+
+void TMixExecutor::Do(const TSoundCommand& command) {
+    if (!FSoundOn) return;
+    switch (command.Kind) {
+        case TSoundCommand::kLoad:
+            StopSong();
+            FSongBytes.clear();
+            FSongPath.clear();
+            if (FFiles->ReadSong(command.Path, FSongBytes)) FSongPath = command.Path;
+            break;
+        case TSoundCommand::kPlay: PlaySong(command.Loop); break;
+        case TSoundCommand::kStop: StopSong(); break;
+        case TSoundCommand::kFree:
+            StopSong();
+            FSongBytes.clear();
+            FSongPath.clear();
+            break;
+        case TSoundCommand::kWave: PlayWave(command.Path, command.Loop); break;
+        case TSoundCommand::kWaveStop: StopWave(); break;
+        case TSoundCommand::kBeep: {
+            if (!DeviceReady()) break;
+            std::string why;
+            if (TClip beep = ClipOf("", FFiles->BeepWave(), why)) {
+                FWorker.Timed([&] { FMix->Play(kBeepChannel, std::move(beep), false); });
+            }
+            break;
+        }
+        case TSoundCommand::kQuit: break;
+    }
+}
+
+bool TMixExecutor::DeviceOpen() { return FDevice->IsOpen(); }
+
+void TMixExecutor::Idle() {
+    bool sounds = false;
+    FWorker.Timed([&] { sounds = FMix->Sounding(); });
+    if (sounds) {
+        FSilentSince = TClock::time_point();
+    } else if (FSilentSince == TClock::time_point()) {
+        FSilentSince = TClock::now();
+    } else if (TClock::now() - FSilentSince >= kSilenceBeforeClosing) {
+        FDevice->Close();
+    }
+}
+
+void TMixExecutor::Finish() {
+    if (FFinished) return;
+    FFinished = true;
+    StopSong();
+    FDevice->Shutdown();
+}
+
+void TMixExecutor::LeftBehind() { FDevice->LeftBehind(); }
+
+void TMixExecutor::SetVolume(float gain) { FMix->SetVolume(gain); }
+
+// Before a sound starts; false when the device cannot be opened again.
+bool TMixExecutor::DeviceReady() {
+    if (!FDevice->IsOpen()) {
+        FSilentSince = TClock::time_point();
+        if (!FDevice->Open()) FSoundOn = false;
+    }
+    return FSoundOn;
+}
+
+// Each play is the song from its start.
+void TMixExecutor::PlaySong(bool loop) {
+    if (FSongPath.empty() || !DeviceReady() || !FSongs->Ready(FDevice->Rate())) return;
+    StopSong();
+    // A synthesiser may read the song's events as it starts: a very large song takes long,
+    // and counts as a wait, so that the end does not wait for it without a bound.
+    std::shared_ptr<TMusicSource> music;
+    FWorker.Timed([&] { music = FSongs->Start(FSongPath, FSongBytes, loop); });
+    if (!music) return;
+    FWorker.Timed([&] { FMix->SetMusic(std::move(music)); });
+    FPlaying = true;
+}
+
+// The mix takes the song's last moment as a fade; then the song is the synthesiser's again.
+void TMixExecutor::StopSong() {
+    if (!FPlaying) return;
+    FWorker.Timed([this] { FMix->StopMusic(); });
+    FSongs->Stop();
+    FPlaying = false;
+}
+
+// A file that cannot be played still cuts the sound before it off.
+void TMixExecutor::PlayWave(const std::string& path, bool loop) {
+    std::vector<uint8_t> bytes;
+    if (!FFiles->ReadWave(path, bytes) || !DeviceReady()) return StopWave();
+    std::string why;
+    TClip clip = ClipOf(path, bytes, why);
+    if (!clip) {
+        FFiles->Report(path, "not played, " + why);
+        return StopWave();
+    }
+    FWorker.Timed([&] { FMix->Play(kWaveChannel, std::move(clip), loop); });
+}
+
+void TMixExecutor::StopWave() {
+    FWorker.Timed([this] { FMix->Stop(kWaveChannel); });
+}
+
+TClip TMixExecutor::ClipOf(const std::string& key, const std::vector<uint8_t>& file,
+                           std::string& why) {
+    if (FClipsRate != FDevice->Rate()) {
+        FClips.clear();
+        FSamplesKept = 0;
+        FClipsRate = FDevice->Rate();
+    }
+    const auto kept = FClips.find(key);
+    if (kept != FClips.end() && kept->second.File == file) return kept->second.Clip;
+    if (kept != FClips.end()) {
+        FSamplesKept -= kept->second.Clip->size();
+        FClips.erase(kept);
+    }
+    // Converting to the device's format can take long (a low rate made high).
+    TClip clip;
+    FWorker.Timed([&] { clip = FDevice->LoadClip(file, why); });
+    if (clip && FSamplesKept + clip->size() <= kMaxSamplesKept) {
+        FSamplesKept += clip->size();
+        FClips[key] = {file, clip};
+    }
+    return clip;
+}
