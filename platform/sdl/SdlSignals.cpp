@@ -7,13 +7,16 @@
 // which inherits the handlers: killing only the game would leave the box behind, holding the
 // game's standard error. The handler here is installed before SDL starts (SDL leaves a
 // handler that is already set alone). It ends the main thread's child processes, so the box
-// call returns, and makes the next event poll report a close.
+// call returns, makes the next event poll report a close, and wakes an event wait through a
+// pipe (SDL's own wait goes back to sleep after a signal). A child process also ends with the
+// game, however the game ends, SIGKILL included.
 #include "SdlSignals.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,6 +27,8 @@ namespace {
 volatile sig_atomic_t gQuitSignal = 0;
 volatile sig_atomic_t gQuitTaken = 0;
 pid_t gGamePid = 0;  // also the main thread's id
+// The pipe the handler writes a byte to: its reading end is readable once a signal came.
+int gWake[2] = {-1, -1};
 
 // Writes the decimal digits of value at out; returns the end.
 char* AppendNumber(char* out, long value) {
@@ -69,6 +74,10 @@ void OnQuitSignal(int sig) {
     if (getpid() != gGamePid) _exit(1);
     const int savedErrno = errno;
     gQuitSignal = sig;
+    if (gWake[1] >= 0) {
+        const char byte = 1;
+        (void)!write(gWake[1], &byte, 1);
+    }
     EndBoxProcesses();
     // A signal taken by another thread (a sound library's own) would leave the main thread
     // asleep in its event wait; handed on, it interrupts that wait.
@@ -76,15 +85,19 @@ void OnQuitSignal(int sig) {
     errno = savedErrno;
 }
 
-// A box asked for after the signal never shows: its process ends as it starts.
+// A box asked for after the signal never shows: its process ends as it starts. A child
+// ends when the game does; if the game has already gone, at once.
 void InChildAfterFork() {
     if (gQuitSignal) _exit(1);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != gGamePid) _exit(1);
 }
 
 }  // namespace
 
 void InstallQuitSignals() {
     gGamePid = getpid();
+    if (gWake[0] < 0 && pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
     struct sigaction action = {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -109,3 +122,5 @@ bool TakeQuitSignal() {
     gQuitTaken = 1;
     return true;
 }
+
+int QuitSignalFd() { return gWake[0]; }

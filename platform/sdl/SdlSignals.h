@@ -5,3 +5,6 @@
 bool QuitSignalled();
 // True the first time it is asked after such a signal: the poll then reports one close.
 bool TakeQuitSignal();
+// A file descriptor that becomes readable once such a signal has come (-1 when there is none),
+// for a wait that must end then.
+int QuitSignalFd();

@@ -14,6 +14,7 @@
 
 #include "SdlBackend.h"
 #include "Messages.h"
+#include "SdlHeldKeys.h"
 #include "SdlKeys.h"
 #include "SdlPads.h"
 #include "SdlSignals.h"
@@ -41,6 +42,7 @@ public:
         FWindow.EnterFullscreenAtStart(FPending);
         if (TakeQuitSignal() || TakeDisplayTrouble())
             PushEvent(FPending, TBackendEvent::TKind::Close);
+        OpenPadsAfterTheFirstFrame();
         SDL_Event e;
         while (FPending.empty() && FWindow.VideoOpen() && SDL_PollEvent(&e)) Translate(e);
         if (FPending.empty()) FPads.Repeat(Milliseconds(), FPending);
@@ -56,12 +58,12 @@ public:
     // direction's repeat among them).
     void WaitEvent(uint32_t timeoutMs) override {
         FWindow.EnterFullscreenAtStart(FPending);
+        OpenPadsAfterTheFirstFrame();
         if (!FPending.empty()) return;
         if (!FWindow.VideoOpen()) {
             SDL_Delay(timeoutMs == UINT32_MAX ? 100 : timeoutMs);
             return;
         }
-        SDL_Event e;
         const bool forever = timeoutMs == UINT32_MAX;
         // SDL waits in whole milliseconds; the last fraction is slept, so the wait ends
         // just as the counter reaches its goal rather than up to a millisecond later.
@@ -72,7 +74,7 @@ public:
             if (!FPending.empty() || now >= deadline) return;
             const uint32_t repeat = FPads.UntilNextRepeat(uint32_t(now / 1000));
             if (forever && repeat == UINT32_MAX) {
-                if (SDL_WaitEvent(&e)) Translate(e);
+                WaitForSdlEvent(UINT32_MAX);
                 continue;
             }
             uint64_t left = deadline - now;
@@ -82,17 +84,12 @@ public:
                 if (now + left >= deadline) return;
                 continue;
             }
-            if (SDL_WaitEventTimeout(&e, int(std::min<uint64_t>(left / 1000, INT32_MAX))))
-                Translate(e);
+            WaitForSdlEvent(uint32_t(std::min<uint64_t>(left / 1000, INT32_MAX)));
         }
     }
 
     bool CreateWindow(const std::string& titleUtf8, int clientWidth, int clientHeight) override {
-        if (!FWindow.VideoOpen()) {
-            if (!FWindow.OpenVideo(true)) return false;
-            // Gamepads plugged in from now on arrive as events too.
-            FPads.Open();
-        }
+        if (!FWindow.VideoOpen() && !FWindow.OpenVideo(true)) return false;
         return FWindow.Create(titleUtf8, clientWidth, clientHeight);
     }
 
@@ -105,6 +102,7 @@ public:
     void GetScreenSize(int& width, int& height) override { FWindow.GetScreenSize(width, height); }
     void PresentClient(const uint8_t* bgr, int width, int height, int stride) override {
         FWindow.Present(bgr, width, height, stride);
+        FPresented = true;
     }
 
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
@@ -132,10 +130,35 @@ public:
     SDL_Window* Window() const { return FWindow.Handle(); }
 
 private:
+    // Takes SDL's next event, waiting up to timeoutMs (UINT32_MAX: no limit) for one. SDL's
+    // own wait goes back to sleep when a quit signal interrupts it, so the display's
+    // connection and the signals' pipe are waited on instead; SDL's wait serves, a slice at a
+    // time, only on another kind of display or while a gamepad is to be read.
+    void WaitForSdlEvent(uint32_t timeoutMs) {
+        constexpr uint32_t kSliceMs = 100;
+        SDL_Event e;
+        if (SDL_PollEvent(&e)) {
+            Translate(e);
+            return;
+        }
+        const int ms = timeoutMs == UINT32_MAX ? -1 : int(std::min<uint32_t>(timeoutMs, INT32_MAX));
+        if (SDL_NumJoysticks() == 0 && WaitX11Input(ms, QuitSignalFd())) return;
+        if (SDL_WaitEventTimeout(&e, int(std::min(timeoutMs, kSliceMs)))) Translate(e);
+    }
+
+    // Starting SDL's game controllers takes a while (a look at every input device): it waits
+    // until the first frame is on the screen. Pads plugged in before arrive as events too.
+    void OpenPadsAfterTheFirstFrame() {
+        if (FPadsOpen || !FPresented || !FWindow.VideoOpen()) return;
+        FPadsOpen = true;
+        FPads.Open();
+    }
+
     // True the first time it is asked after the display went wrong (the window destroyed by
     // another client, the connection lost): the poll then reports one close.
     bool TakeDisplayTrouble() {
-        if (FTroubleTaken || X11Trouble() == TX11Trouble::Nothing) return false;
+        if (FTroubleTaken || (X11Trouble() == TX11Trouble::Nothing && !SdlWindowFailed()))
+            return false;
         FTroubleTaken = true;
         return true;
     }
@@ -146,20 +169,29 @@ private:
                 PushEvent(FPending, TBackendEvent::TKind::Close);
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    int count = 0;
+                    const uint8_t* state = SDL_GetKeyboardState(&count);
+                    FHeldAtFocus.Focus(state, count);
+                }
                 FWindow.Translate(e.window, FPending);
                 break;
             case SDL_SYSWMEVENT:
                 if (e.syswm.msg) TakeX11Event(*e.syswm.msg);
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP:
+            case SDL_KEYUP: {
+                SDL_KeyboardEvent key = e.key;
+                if (!FHeldAtFocus.Take(key.keysym.scancode, key.type == SDL_KEYDOWN, key.keysym.mod))
+                    break;
                 // F11 belongs to the window: it switches fullscreen, and the game never sees it.
-                if (e.key.keysym.sym == SDLK_F11) {
-                    if (e.type == SDL_KEYDOWN && !e.key.repeat) FWindow.ToggleFullscreen(FPending);
+                if (key.keysym.sym == SDLK_F11) {
+                    if (key.type == SDL_KEYDOWN && !key.repeat) FWindow.ToggleFullscreen(FPending);
                     break;
                 }
-                TranslateKey(e.key, FPending);
+                TranslateKey(key, FPending);
                 break;
+            }
             case SDL_TEXTINPUT:
                 TranslateText(e.text.text, FPending);
                 break;
@@ -187,7 +219,13 @@ private:
     const uint64_t FFrequency;
     const uint64_t FStart;
     TBackendEvents FPending;
+    TKeysHeldAtFocus FHeldAtFocus{{{SDL_SCANCODE_LCTRL, KMOD_LCTRL}, {SDL_SCANCODE_RCTRL, KMOD_RCTRL},
+                                   {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT},
+                                   {SDL_SCANCODE_LALT, KMOD_LALT}, {SDL_SCANCODE_RALT, KMOD_RALT},
+                                   {SDL_SCANCODE_LGUI, KMOD_LGUI}, {SDL_SCANCODE_RGUI, KMOD_RGUI}}};
     bool FTroubleTaken = false;
+    bool FPresented = false;
+    bool FPadsOpen = false;
 };
 
 }  // namespace
@@ -198,7 +236,7 @@ std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& option
 
 bool SdlDisplayFailed() {
     const TX11Trouble trouble = X11Trouble();
-    return trouble == TX11Trouble::Lost || trouble == TX11Trouble::Error;
+    return trouble == TX11Trouble::Lost || trouble == TX11Trouble::Error || SdlWindowFailed();
 }
 
 SDL_Window* WindowOfSdlSystem(TSystemBackend& system) {

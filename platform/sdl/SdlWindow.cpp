@@ -1,14 +1,23 @@
 #include "SdlWindow.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "SdlKeys.h"
+#include "SdlSignals.h"
 #include "SdlX11.h"
 #include "Tell.h"
 
 namespace {
+
+// The longest the game waits for its window to be mapped before it goes on without.
+constexpr int kMapWaitMs = 1000;
+// Set once a window could not be made at its showing.
+bool gWindowFailed = false;
 
 // The window's icon (SdlIcon.cpp).
 SDL_Surface* CreateIcon() {
@@ -64,6 +73,16 @@ bool gVideoWaiting = false;
 
 bool IsSet(const char* value) { return value && *value; }
 
+// Whether the session's message bus can be found without starting one: its address in the
+// environment, or the socket a login session keeps in the runtime folder.
+bool SessionBusKnown() {
+    if (IsSet(SDL_getenv("DBUS_SESSION_BUS_ADDRESS"))) return true;
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    struct stat info;
+    return IsSet(runtime) && stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
+           S_ISSOCK(info.st_mode);
+}
+
 // Starts SDL's video on a display the environment names: an empty string, or the one line
 // that says why there is none.
 std::string StartVideo() {
@@ -98,7 +117,14 @@ std::string StartVideo() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     InstallX11ErrorHandlers();
+    // SDL's video start connects to the session's message bus (for the screen saver and
+    // input methods). Where there is none, the bus library would fork and run dbus-launch to
+    // start one on the display, and wait for it: an address that fails at once spares that,
+    // and SDL goes on without the bus as it would after the launch had failed.
+    const bool noBus = !SessionBusKnown();
+    if (noBus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (noBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string error = started ? "" : SDL_GetError();
     if (!IsSet(named)) SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // it was for this start only
     if (started) return {};
@@ -109,6 +135,8 @@ std::string StartVideo() {
 }
 
 }  // namespace
+
+bool SdlWindowFailed() { return gWindowFailed; }
 
 std::string OpenSdlDisplay() {
     if (gVideoWaiting) return {};
@@ -132,15 +160,31 @@ bool TSdlWindow::OpenVideo(bool report) {
     return true;
 }
 
+// The window is only made when it is shown, at the size and place the game has given it by
+// then: every change of size or place of a window the server already has is a round trip
+// that a window manager may answer late.
 bool TSdlWindow::Create(const std::string& titleUtf8, int clientWidth, int clientHeight) {
     if (FWindow) SDL_DestroyWindow(FWindow);
+    FWindow = nullptr;
+    FTitle = titleUtf8;
+    FCreated = true;
     FClientWidth = std::max(1, clientWidth);
     FClientHeight = std::max(1, clientHeight);
     FScale = FOptions.Scale > 0 ? FittedScale() : ScaleForScreen();
-    FWindow = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               FScale * FClientWidth, FScale * FClientHeight, SDL_WINDOW_HIDDEN);
+    FPlaced = false;
+    FShown = false;
+    FSurfaceStale = true;
+    FFullscreenAtStart = FOptions.Fullscreen;
+    return true;
+}
+
+bool TSdlWindow::Make() {
+    FWindow = SDL_CreateWindow(FTitle.c_str(), FPlaced ? FLeft : int(SDL_WINDOWPOS_UNDEFINED),
+                               FPlaced ? FTop : int(SDL_WINDOWPOS_UNDEFINED), FScale * FClientWidth,
+                               FScale * FClientHeight, SDL_WINDOW_HIDDEN);
     if (!FWindow) {
         Tell(std::string("cannot open the window: ") + SDL_GetError());
+        gWindowFailed = true;
         return false;
     }
     WatchX11Window(FWindow);
@@ -148,16 +192,17 @@ bool TSdlWindow::Create(const std::string& titleUtf8, int clientWidth, int clien
         SDL_SetWindowIcon(FWindow, icon);
         SDL_FreeSurface(icon);
     }
-    FShown = false;
-    FSurfaceStale = true;
-    FFullscreenAtStart = FOptions.Fullscreen;
     return true;
 }
 
 void TSdlWindow::Show() {
-    if (!FWindow) return;
-    SDL_ShowWindow(FWindow);
+    if (FShown || (!FWindow && !Make())) return;
     FShown = true;
+    // A window manager that is starting, or stopped, may not map the window for a long
+    // time: the game goes on meanwhile (the window appears when it is mapped), and a quit
+    // signal or a lost display is never kept waiting. SDL would wait for ever.
+    // Mapped here, SDL finds the window mapped and does not wait itself.
+    if (!X11WindowWatched() || MapX11Window(kMapWaitMs, QuitSignalFd())) SDL_ShowWindow(FWindow);
     // Frame extents come from the window manager once it has framed the window.
     SDL_PumpEvents();
     if (FOptions.Scale <= 0) return;
@@ -204,10 +249,11 @@ int TSdlWindow::FittedScale() const {
 }
 
 void TSdlWindow::SetClientSize(int width, int height) {
-    if (!FWindow) return;
+    if (!FCreated) return;
     FClientWidth = std::max(1, width);
     FClientHeight = std::max(1, height);
     if (FOptions.Scale > 0) FScale = FittedScale();
+    if (!FWindow) return;
     SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
     FSurfaceStale = true;  // the window's surface is made anew
 }
@@ -215,11 +261,13 @@ void TSdlWindow::SetClientSize(int width, int height) {
 // The platform places a window of the client's own size; shown larger, the window keeps
 // that window's centre.
 void TSdlWindow::SetPosition(int left, int top) {
-    if (!FWindow) return;
+    if (!FCreated) return;
     int l, t, r, b;
     GetBorders(l, t, r, b);
-    SDL_SetWindowPosition(FWindow, left + l - (FScale - 1) * FClientWidth / 2,
-                          top + t - (FScale - 1) * FClientHeight / 2);
+    FLeft = left + l - (FScale - 1) * FClientWidth / 2;
+    FTop = top + t - (FScale - 1) * FClientHeight / 2;
+    FPlaced = true;
+    if (FWindow) SDL_SetWindowPosition(FWindow, FLeft, FTop);
 }
 
 void TSdlWindow::GetBorders(int& left, int& top, int& right, int& bottom) const {

@@ -32,8 +32,9 @@ public:
     bool OpenVideo(bool report);
     bool VideoOpen() const { return FVideo; }
 
-    // Makes the window, hidden (a window made before is destroyed): false, with a line on
-    // standard error, when it cannot be made.
+    // Takes the window's title and client size (a window made before is destroyed). The window
+    // itself is made when it is first shown, at the size and place given by then; if it
+    // cannot be, a line on standard error says so and SdlWindowFailed is true.
     bool Create(const std::string& titleUtf8, int clientWidth, int clientHeight);
     void Show();
     bool Shown() const { return FShown; }
@@ -54,6 +55,7 @@ public:
     SDL_Window* Handle() const { return FWindow; }
 
 private:
+    bool Make();
     bool Fullscreen() const;
     int ScaleForScreen() const;
     int FittedScale() const;
@@ -62,7 +64,12 @@ private:
     const TSdlDisplayOptions FOptions;
     bool FVideo = false;
     SDL_Window* FWindow = nullptr;
+    std::string FTitle;
+    bool FCreated = false;
     bool FShown = false;
+    // The place given before the window was made (its client area's top-left).
+    bool FPlaced = false;
+    int FLeft = 0, FTop = 0;
     int FClientWidth = 1;
     int FClientHeight = 1;
     int FScale = 1;  // in a window
@@ -76,6 +83,9 @@ private:
     int FShownWidth = 0, FShownHeight = 0, FShownScale = 0, FShownLeft = 0, FShownTop = 0;
     bool FFullscreenAtStart = false;
 };
+
+// True once a window could not be made (SdlWindow.cpp).
+bool SdlWindowFailed();
 
 // The window of a system backend CreateSdlSystem made; nullptr before it has one
 // (SdlSystem.cpp).

@@ -5,6 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
+#include <chrono>
+
 #include "Tell.h"
 
 namespace {
@@ -84,6 +88,41 @@ void TakeX11Event(const SDL_SysWMmsg& message) {
 }
 
 TX11Trouble X11Trouble() { return gTrouble; }
+
+bool X11WindowWatched() { return gDisplay != nullptr; }
+
+bool WaitX11Input(int timeoutMs, int wakeFd) {
+    if (!gDisplay) return false;
+    if (gTrouble == TX11Trouble::Lost || XPending(gDisplay) > 0) return true;
+    pollfd fds[2] = {{ConnectionNumber(gDisplay), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : timeoutMs);
+    return true;
+}
+
+namespace {
+
+Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
+    return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
+}
+
+}  // namespace
+
+bool MapX11Window(int timeoutMs, int wakeFd) {
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing) return false;
+    XMapRaised(gDisplay, gWindow);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        XEvent event;
+        if (XCheckIfEvent(gDisplay, &event, IsMapNotifyOf, reinterpret_cast<XPointer>(&gWindow)))
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (gTrouble != TX11Trouble::Nothing || left.count() <= 0) return false;
+        pollfd fds[2] = {{ConnectionNumber(gDisplay), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(fds, wakeFd >= 0 ? 2 : 1, int(left.count())) > 0 && (fds[1].revents & POLLIN))
+            return false;
+    }
+}
 
 void SetX11Background(const uint32_t* pixels, int width, int height) {
     if (!gDisplay || gTrouble != TX11Trouble::Nothing || width <= 0 || height <= 0) return;

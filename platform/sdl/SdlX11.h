@@ -24,8 +24,20 @@ void InstallX11ErrorHandlers();
 // X events SDL then hands on, and from errors about it), and its connection may be lost
 // without Xlib ending the program.
 void WatchX11Window(SDL_Window* window);
+// True once a window is watched (the display is X11's).
+bool X11WindowWatched();
 // One X event, as SDL hands it on (SDL_SYSWMEVENT).
 void TakeX11Event(const SDL_SysWMmsg& message);
+
+// Waits up to timeoutMs (negative: no limit) until the display has something for the game
+// to read, or the file descriptor wakeFd (-1: none) is readable. False when no window is
+// watched, so there is no connection to wait on.
+bool WaitX11Input(int timeoutMs, int wakeFd);
+// Maps the watched window and waits up to timeoutMs for the server to have mapped it (a
+// window manager that is not answering may keep it for ever), giving up early when wakeFd is
+// readable or the display goes wrong; true once it is mapped. The map itself goes on
+// meanwhile: the window appears whenever the window manager lets it.
+bool MapX11Window(int timeoutMs, int wakeFd);
 
 enum class TX11Trouble {
     Nothing,

@@ -2,7 +2,8 @@
 # The real program in a real X window (Xvfb, no window manager): it opens a 500 x 400 client
 # area centred on the screen showing the play page as the game draws it, ignores Alt and F10,
 # turns the page on Space, and exits cleanly when the window is closed. Without the game-over
-# picture it names the file in a message box and fails; without a display, or with one that
+# picture it names the file in a message box and fails, and the box goes with the game even
+# when the game is killed; without a display, or with one that
 # does not answer, it fails with one line that says so.
 #   tests/e2e/window.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -65,6 +66,27 @@ APP_PID=
 [ "$status" != 0 ] && [ "$status" != 124 ] || fail "status $status without the game-over picture"
 grep -q 'gameover.bmp' "$out/nogameover.stderr" || fail "the error does not name the file: $(cat "$out/nogameover.stderr")"
 echo "missing picture: status $status, $(grep gameover "$out/nogameover.stderr")"
+
+# The box's process never outlives the game, also when the game is killed outright (SIGKILL,
+# or SIGQUIT, whose core dump no handler sees).
+for sig in KILL QUIT; do
+  wait_for_no_window Zanbolo || fail "SIG$sig: the window of the program before is still there"
+  (cd "$out/nogameover" && exec "$program") >/dev/null 2>"$out/nogameover-$sig.stderr" &
+  APP_PID=$!
+  wait_for_window Zanbolo >/dev/null || fail "SIG$sig: no message box appeared"
+  box_pids=$(pgrep -P "$APP_PID" || true)
+  [ -n "$box_pids" ] || fail "SIG$sig: the box has no process of its own"
+  kill -"$sig" "$APP_PID"
+  wait "$APP_PID" || true
+  APP_PID=
+  for pid in $box_pids; do
+    # Ended, or a zombie that the process it was handed to has not yet reaped.
+    gone() { ! kill -0 "$pid" 2>/dev/null || [[ "$(ps -o stat= -p "$pid")" == Z* ]]; }
+    for _ in $(seq 10); do gone && break; sleep 0.1; done
+    gone || { kill "$pid"; fail "SIG$sig: the box's process $pid outlived the game by a second"; }
+  done
+  echo "SIG$sig with the box up: its process ended with the game"
+done
 
 # ---- No display, and one that does not answer: one line that says so, the display named, and
 # nothing else: no word of the sound, which never starts (here it would have no device).

@@ -202,6 +202,8 @@ protected:
         system = CreateSdlSystem(options);
         ASSERT_TRUE(system->CreateWindow("Zanbolo", 500, 400));
         system->ShowWindow();
+        // The game's first frame: the gamepads are opened after it.
+        system->PresentClient(FFrame.data(), 500, 400, 500 * 3);
         Drain();
     }
     std::vector<TBackendEvent> Drain() {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "Messages.h"
 #include "ScopedEnv.h"
 #include "SdlBackend.h"
+#include "SdlHeldKeys.h"
 #include "SdlTestHooks.h"
 
 TEST(SdlKeys, MapToVirtualKeyCodes) {
@@ -138,4 +140,38 @@ TEST_F(SdlSystemTest, PresentsAndReportsTheDisplay) {
     system->PresentClient(frame.data(), 500, 400, 500 * 3);  // unchanged: nothing to send
     frame[3 * (500 * 399 + 499)] = 255;
     system->PresentClient(frame.data(), 500, 400, 500 * 3);
+}
+
+// Keys held as the window takes the focus (Ctrl and Q here, the game's quit) give nothing,
+// repeats included, until released; a held Ctrl modifies no other key meanwhile. Pressed
+// afresh, they are keys as always.
+TEST(SdlKeysHeldAtFocus, DoNothingUntilReleased) {
+    enum : int { Q = 20, A = 4, Ctrl = 224 };
+    enum : uint16_t { CtrlBit = 0x40, ShiftBit = 0x1 };
+    TKeysHeldAtFocus held({{Ctrl, CtrlBit}, {225, ShiftBit}});
+    std::vector<uint8_t> state(512, 0);
+    state[Ctrl] = state[Q] = 1;
+    held.Focus(state.data(), int(state.size()));
+    struct Case {
+        int key;
+        bool down;
+        uint16_t mod;
+        bool taken;
+        uint16_t modAfter;
+    };
+    const Case cases[] = {
+        {Q, true, CtrlBit, false, 0},  // the held keys' repeats
+        {Ctrl, true, CtrlBit, false, 0},
+        {A, true, CtrlBit | ShiftBit, true, ShiftBit},  // not Ctrl+A
+        {Q, false, CtrlBit, false, 0},                  // Q's release is Q's too
+        {Q, true, CtrlBit, true, 0},                    // Q afresh, Ctrl still held
+        {Ctrl, false, 0, false, 0},
+        {Ctrl, true, CtrlBit, true, CtrlBit},
+        {Q, true, CtrlBit, true, CtrlBit},  // now Ctrl+Q
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        uint16_t mod = cases[i].mod;
+        EXPECT_EQ(held.Take(cases[i].key, cases[i].down, mod), cases[i].taken) << i;
+        if (cases[i].taken) EXPECT_EQ(mod, cases[i].modAfter) << i;
+    }
 }
