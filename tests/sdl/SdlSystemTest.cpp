@@ -172,6 +172,8 @@ TEST(SdlKeysHeldAtFocus, DoNothingUntilReleased) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         uint16_t mod = cases[i].mod;
         EXPECT_EQ(held.Take(cases[i].key, cases[i].down, mod), cases[i].taken) << i;
-        if (cases[i].taken) EXPECT_EQ(mod, cases[i].modAfter) << i;
+        if (cases[i].taken) {
+            EXPECT_EQ(mod, cases[i].modAfter) << i;
+        }
     }
 }
