@@ -63,7 +63,7 @@ run() {  # run STATUS_FILE ARGS...: the game from the empty folder, no display
     >"$out/$name.stdout" 2>"$out/$name.stderr" || status=$?
   echo "$status"
 }
-[ "$(run help --help)" = 0 ] && grep -q '^Usage: zanbolo \[--scale N\] \[--fullscreen\] \[--continue\] \[DIR\]' "$out/help.stdout" ||
+[ "$(run help --help)" = 0 ] && grep -q '^Usage: zanbolo \[--scale N\] \[--fullscreen\] \[--continue\] \[--text-out=' "$out/help.stdout" ||
   fail "--help: $(cat "$out/help.stdout" "$out/help.stderr")"
 [ "$(run version --version)" = 0 ] && [ "$(cat "$out/version.stdout")" = "zanbolo $(sed -n 's/^project(zanbolo VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
   fail "--version: $(cat "$out/version.stdout")"
