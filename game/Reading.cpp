@@ -52,9 +52,8 @@ std::string PageText(const TStringDynArray& lines, const char* lineEnd) {
 }
 
 void PrintPage(const TStringDynArray& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += Cp932ToUtf8(line) + "\n";
-    text += "\n";
+    // A line a text line, then an empty line.
+    const std::string text = PageText(lines, "\n") + (lines.empty() ? "\n" : "\n\n");
     // A reader that has gone away (a closed pipe) costs the page nothing.
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
