@@ -31,17 +31,6 @@ const uint8_t CounterHand[kHandCount] = {kPaper, kRock, kScissors};
 const std::string HandWord[kHandCount] = {"\x83\x4F\x81\x5B", "\x83\x60\x83\x87\x83\x4C",
                                           "\x83\x70\x81\x5B"};
 
-namespace {
-const char* const kRight = "\x89\x45";  // 右
-const char* const kCat = "\x94\x4C";    // 猫
-}  // namespace
-
-const TOpponent Opponents[5] = {
-    {"Oskaret", 10, 30, 50, 80, kRight}, {"Dalvoun", 5, 5, 20, 100, kRight},
-    {"Ismerth", 10, 20, 80, 0, kRight},  {"Kaprel", 15, 20, 100, 0, kRight},
-    {"Bruvenna", 5, 25, 60, 0, kCat},
-};
-
 void ResetBattleState() {
     Player = TBattler{};
     Enemy = TBattler{};

@@ -46,8 +46,13 @@ struct TOpponent {
     int32_t MinWait, MaxWait, ReadRate, KeepRate;
     const char* ImageName;  // Shift-JIS; the hand pictures are ImageName + HandWord[h] + ".bmp"
 };
-// Compared with the script's name in this order.
-extern const TOpponent Opponents[5];
+// Compared with the script's name in this order. The hand pictures of the first four are
+// 右グー.bmp and the like, the last one's 猫グー.bmp.
+inline constexpr TOpponent Opponents[] = {
+    {"Oskaret", 10, 30, 50, 80, "\x89\x45"}, {"Dalvoun", 5, 5, 20, 100, "\x89\x45"},
+    {"Ismerth", 10, 20, 80, 0, "\x89\x45"},  {"Kaprel", 15, 20, 100, 0, "\x89\x45"},
+    {"Bruvenna", 5, 25, 60, 0, "\x94\x4C"},
+};
 
 // Puts every fighter, flag and counter back to its value at program start.
 void ResetBattleState();
