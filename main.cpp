@@ -18,9 +18,7 @@
 #include "ProgramOptions.h"
 #include "Reading.h"
 #include "SdlBackend.h"
-#include "StoryPlace.h"
 #include "Tell.h"
-#include "Volume.h"
 
 // The installed story's folder, relative to the folder the program is installed in.
 #ifndef ZANBOLO_STORY_FROM_PROGRAM
@@ -209,12 +207,14 @@ int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
 }
 
 // The game remembers where the player got to in each story (--continue starts there) and
-// the player's volume.
-void RememberForThePlayer(const TCommandLine& line) {
-    RememberPlace = true;
-    ContinueStory = line.Continue;
-    RememberVolume = true;
-    TextOutOption = line.TextOut;
+// the player's volume, and sends each page's text where --text-out asks.
+TGameOptions GameOptionsFor(const TCommandLine& line) {
+    TGameOptions options;
+    options.RememberPlace = true;
+    options.Continue = line.Continue;
+    options.RememberVolume = true;
+    options.TextOut = line.TextOut;
+    return options;
 }
 
 // Without a display there is no game: one line says why (and how to start it with one), before
@@ -245,11 +245,10 @@ int main(int argc, char** argv) {
     TCommandLine line;
     if (const int status = ParseCommandLine(argc, argv, line)) return status;
     if (const int status = EnterStoryFolder(line, argv[0])) return status;
-    RememberForThePlayer(line);
     if (const int status = RequireDisplay()) return status;
     UseSdlBackends(line.Display);
     std::atexit(EndGameAndServices);
-    const int status = RunGame();
+    const int status = RunGame(GameOptionsFor(line));
     EndGameAndServices();
     return SdlDisplayFailed() ? 1 : status;
 }

@@ -2,8 +2,13 @@
 
 #include "Application.h"
 #include "UnitForm.h"
+#include "Volume.h"
 
-int RunGame() {
+TGameOptions GameOptions;
+
+int RunGame(const TGameOptions& options) {
+    GameOptions = options;
+    RememberVolume = options.RememberVolume;
     int status = 0;
     try {
         Application.Initialize();

@@ -15,20 +15,35 @@ inline constexpr const char* kStoryFile = "dat\\story.txt";
 // Added to every picture name the game builds: #chara's and the hand pictures.
 inline constexpr const char* kPictureSuffix = ".bmp";
 
-// A command the game registers with its script, and what its word 1 names.
+// A command the game registers with its script, what its word 1 names, and what it does on
+// the pages read through before the remembered one when the game continues a story
+// (StoryPlace.h).
 struct TStoryCommand {
     enum TArgument : uint8_t {
         DataFile,  // an optional file name in the data folder
         Picture,   // an optional picture name in the data folder, kPictureSuffix added
         Opponent,  // the required name of an opponent
     };
+    enum TWhileCatchingUp : uint8_t {
+        Runs,     // as on any page (the state it leaves is the remembered page's)
+        Skipped,  // what it does would be over long before the remembered page
+        // Only the last one counts: it runs after the remembered page's own commands, unless
+        // that page has one of its own. One without a word 1 is not run then: what it
+        // would stop never started.
+        KeptForLater,
+    };
     const char* Name;
     TArgument Argument;
+    TWhileCatchingUp WhileCatchingUp;
 };
-inline constexpr TStoryCommand kMidiCommand{"#midi", TStoryCommand::DataFile};
-inline constexpr TStoryCommand kWaveCommand{"#wave", TStoryCommand::DataFile};
-inline constexpr TStoryCommand kBattleCommand{"#battle", TStoryCommand::Opponent};
-inline constexpr TStoryCommand kCharaCommand{"#chara", TStoryCommand::Picture};
+inline constexpr TStoryCommand kMidiCommand{"#midi", TStoryCommand::DataFile,
+                                            TStoryCommand::KeptForLater};
+inline constexpr TStoryCommand kWaveCommand{"#wave", TStoryCommand::DataFile,
+                                            TStoryCommand::Skipped};
+inline constexpr TStoryCommand kBattleCommand{"#battle", TStoryCommand::Opponent,
+                                              TStoryCommand::Runs};  // and is won at once
+inline constexpr TStoryCommand kCharaCommand{"#chara", TStoryCommand::Picture,
+                                             TStoryCommand::Runs};
 inline constexpr TStoryCommand kStoryCommands[] = {kMidiCommand, kWaveCommand, kBattleCommand,
                                                    kCharaCommand};
 

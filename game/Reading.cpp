@@ -18,7 +18,6 @@
 #include "UnitCommon.h"
 
 std::function<TVoiceState()> VoiceState;
-TTextOut TextOutOption;
 
 namespace {
 

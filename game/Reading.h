@@ -33,9 +33,6 @@ struct TTextOut {
 enum class TVoiceState : uint8_t { Off, Speaking, Finished };
 extern std::function<TVoiceState()> VoiceState;
 
-// The text out the program asks for; the game starts with it.
-extern TTextOut TextOutOption;
-
 // Auto's delay on a page without the voice: a base and a time per character of its text.
 inline constexpr uint32_t kAutoBaseMs = 1500;
 inline constexpr uint32_t kAutoPerCharacterMs = 100;

@@ -4,12 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
 #include "Application.h"
 #include "Exceptions.h"
 #include "Files.h"
+#include "GameMain.h"
 #include "GameRules.h"
 #include "MivoScript.h"
 #include "Storage.h"
@@ -17,8 +19,6 @@
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 
-bool RememberPlace = false;
-bool ContinueStory = false;
 bool CatchingUp = false;
 
 namespace {
@@ -34,7 +34,14 @@ struct TPlaceState {
     bool WriteFailed = false;
 };
 TPlaceState gPlace;
-TStringDynArray gLaterMusic;
+
+// A command kept while catching up, to run after the remembered page's own commands.
+struct TLaterCommand {
+    const TStoryCommand* Command;
+    TStoryCommandHandler Handler;
+    TStringDynArray Words;
+};
+std::vector<TLaterCommand> gLater;
 
 // The page to start on: the remembered one with --continue, else 1. Also sets up what the
 // run remembers. Every reason not to continue is told in one line.
@@ -50,20 +57,21 @@ int64_t OpenPlace() {
     const std::string path = PlaceFileFor(story);
     const std::string firstPage = "; the story starts on its first page";
     if (path.empty()) {
-        if (ContinueStory) Tell("no home folder to remember the place in" + firstPage);
+        if (GameOptions.Continue) Tell("no home folder to remember the place in" + firstPage);
         return 1;
     }
-    if (RememberPlace) gPlace.Path = path;
+    if (GameOptions.RememberPlace) gPlace.Path = path;
     TStoryPlace stored;
     std::string problem;
     try {
         const std::vector<uint8_t> text = ReadFileBytes(path, kMaxPlaceBytes);
         if (!ParsePlace(std::string(text.begin(), text.end()), stored, problem)) {
-            if (ContinueStory) Tell(path + ": not a remembered place (" + problem + ")" + firstPage);
+            if (GameOptions.Continue)
+                Tell(path + ": not a remembered place (" + problem + ")" + firstPage);
             return 1;
         }
     } catch (const EFOpenError& error) {
-        if (ContinueStory) {
+        if (GameOptions.Continue) {
             if (error.Reason() == "file not found")
                 Tell("no place is remembered for " + story + " yet" + firstPage);
             else
@@ -71,15 +79,16 @@ int64_t OpenPlace() {
         }
         return 1;
     } catch (const Exception& error) {
-        if (ContinueStory) Tell(std::string(error.what()) + firstPage);
+        if (GameOptions.Continue) Tell(std::string(error.what()) + firstPage);
         return 1;
     }
     if (stored.Checksum != gPlace.Checksum) {
-        if (ContinueStory) Tell(story + " has changed since its place was remembered" + firstPage);
+        if (GameOptions.Continue)
+            Tell(story + " has changed since its place was remembered" + firstPage);
         return 1;
     }
     gPlace.Furthest = stored.Page;
-    if (!ContinueStory) return 1;
+    if (!GameOptions.Continue) return 1;
     if (stored.Ended) {
         Tell(story + " was read to its end" + firstPage);
         return 1;
@@ -102,9 +111,9 @@ void WritePlace(const TStoryPlace& place) {
 
 void StartStory() {
     gPlace = TPlaceState{};
-    gLaterMusic.clear();
+    gLater.clear();
     CatchingUp = false;
-    const int64_t page = RememberPlace || ContinueStory ? OpenPlace() : 1;
+    const int64_t page = GameOptions.RememberPlace || GameOptions.Continue ? OpenPlace() : 1;
     if (page <= 1) {
         Script->Advance();
         return;
@@ -128,9 +137,33 @@ void StartStory() {
     } catch (...) {
         Application.HandleException();
     }
-    const TStringDynArray music = std::move(gLaterMusic);
-    gLaterMusic.clear();
-    if (music.size() > 1) CmdMidi(music);
+    std::vector<TLaterCommand> later;
+    later.swap(gLater);
+    for (const TLaterCommand& command : later) {
+        if (command.Words.size() > 1) command.Handler(command.Words);
+    }
+}
+
+void RunStoryCommand(const TStoryCommand& command, TStoryCommandHandler handler,
+                     const TStringDynArray& words) {
+    switch (command.WhileCatchingUp) {
+        case TStoryCommand::Runs:
+            break;
+        case TStoryCommand::Skipped:
+            if (CatchingUp) return;
+            break;
+        case TStoryCommand::KeptForLater:
+            // The last one replaces any kept before; a page's own replaces the one kept.
+            gLater.erase(std::remove_if(gLater.begin(), gLater.end(),
+                                        [&](const TLaterCommand& c) { return c.Command == &command; }),
+                         gLater.end());
+            if (CatchingUp) {
+                gLater.push_back({&command, handler, words});
+                return;
+            }
+            break;
+    }
+    handler(words);
 }
 
 void PageReached() {
@@ -147,10 +180,6 @@ void PageReached() {
 }
 
 int64_t FurthestPageRead() { return gPlace.Furthest; }
-
-void KeepMusicForLater(const TStringDynArray& words) { gLaterMusic = words; }
-
-void ForgetMusicForLater() { gLaterMusic.clear(); }
 
 std::string FormatPlace(const TStoryPlace& place) {
     return std::string(kPlaceHeader) + "\nstory " + place.Checksum + "\npage " +

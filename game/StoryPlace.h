@@ -22,19 +22,15 @@
 #include <cstdint>
 #include <string>
 
+#include "GameRules.h"
 #include "Types.h"
-
-// Whether the game remembers the place (the game does; tests and the replay tool opt in)
-// and whether it starts on the remembered page (--continue). Set before the game starts.
-extern bool RememberPlace;
-extern bool ContinueStory;
 
 // True while the pages before the remembered one are read through: nothing is shown or
 // sounded and the onlookers hear nothing.
 extern bool CatchingUp;
 
-// The start routine's first page: page 1, or with ContinueStory the remembered page, after
-// the pages before it have been read through. Anything that stops the start comes out as
+// The start routine's first page: page 1, or with GameOptions.Continue the remembered page,
+// after the pages before it have been read through. Anything that stops the start comes out as
 // an exception, as from Script->Advance.
 void StartStory();
 
@@ -46,11 +42,11 @@ void PageReached();
 // no place is remembered.
 int64_t FurthestPageRead();
 
-// The music of the last #midi read through, played after the remembered page's commands:
-// CmdMidi keeps its words while catching up, and forgets them for a page with a #midi of
-// its own.
-void KeepMusicForLater(const TStringDynArray& words);
-void ForgetMusicForLater();
+// Runs a story command's handler as the command's rule for catching up says (GameRules.h):
+// every command the game registers with its script goes through here.
+using TStoryCommandHandler = void (*)(const TStringDynArray& words);
+void RunStoryCommand(const TStoryCommand& command, TStoryCommandHandler handler,
+                     const TStringDynArray& words);
 
 // What the place file of a story holds, and how it is read back; for tests.
 struct TStoryPlace {

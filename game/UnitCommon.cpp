@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "GameMain.h"
 #include "GameRules.h"
 #include "MivoMidi.h"
 #include "MivoScript.h"
@@ -29,6 +30,18 @@ void NotifyGame(TGameEvent event, const TStringDynArray& lines) {
     if (GameObserver) GameObserver(event, lines);
 }
 
+namespace {
+
+// Registers a command whose handler runs as the command's rule for catching up says.
+template <const TStoryCommand& Command, TStoryCommandHandler Handler>
+void AddStoryCommand() {
+    Script->AddCommand(Command.Name, [](const TStringDynArray& words) {
+        RunStoryCommand(Command, Handler, words);
+    });
+}
+
+}  // namespace
+
 void InitGame(TMivoForm* Form) {
     // A run starts from the program's initial state (tests start several in one process).
     ResetBattleState();
@@ -48,14 +61,14 @@ void InitGame(TMivoForm* Form) {
     }
     Script->SetLinesPerPage(kLinesPerPage);
     Script->SetPageHandler(ShowPage);
-    Script->AddCommand(kMidiCommand.Name, CmdMidi);
-    Script->AddCommand(kWaveCommand.Name, CmdWave);
-    Script->AddCommand(kBattleCommand.Name, CmdBattle);
-    Script->AddCommand(kCharaCommand.Name, CmdChara);
+    AddStoryCommand<kMidiCommand, CmdMidi>();
+    AddStoryCommand<kWaveCommand, CmdWave>();
+    AddStoryCommand<kBattleCommand, CmdBattle>();
+    AddStoryCommand<kCharaCommand, CmdChara>();
     // The first page may use the commands and draws into the bitmaps, so both come first.
     CreateBitmaps();
     Timer->AddThread(MainTick, 50, "MAIN");
-    StartReading(TextOutOption);
+    StartReading(GameOptions.TextOut);
     // The first page, or with --continue the remembered one.
     StartStory();
 }
@@ -82,10 +95,6 @@ void MainTick() {
 }
 
 void CmdMidi(const TStringDynArray& Words) {
-    // Reading through to the remembered page, only the last music counts, and it starts
-    // on that page; a page's own #midi replaces it.
-    if (CatchingUp) return KeepMusicForLater(Words);
-    ForgetMusicForLater();
     if (Words.size() > 1) {
         Midi->Play(kDataFolder + Words[1], true);
     } else {
@@ -94,8 +103,7 @@ void CmdMidi(const TStringDynArray& Words) {
 }
 
 void CmdWave(const TStringDynArray& Words) {
-    // A sound of a page read through is over long before; the pages skipped have none.
-    if (CatchingUp || Skipping()) return;
+    if (Skipping()) return;  // the pages skipped have no sound
     if (Words.size() > 1) {
         Wave->Play(kDataFolder + Words[1], false);
     } else {

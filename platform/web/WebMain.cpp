@@ -19,9 +19,7 @@
 #include "GameEvents.h"
 #include "GameMain.h"
 #include "Random.h"
-#include "StoryPlace.h"
 #include "Tell.h"
-#include "Volume.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "WebBackend.h"
@@ -75,9 +73,6 @@ int main(int argc, char** argv) {
     // at /persist (page.js) and keeps in step with what the game writes there.
     setenv("XDG_STATE_HOME", "/persist/state", 1);
     setenv("XDG_CONFIG_HOME", "/persist/config", 1);
-    RememberPlace = true;
-    ContinueStory = options.Continue;
-    RememberVolume = true;
     if (chdir("/story") != 0) {
         Tell("the page holds no story");
         return 1;
@@ -101,7 +96,11 @@ int main(int argc, char** argv) {
             out.Begin(SystemBackend().Milliseconds(), "error").Field("message", text).End();
         };
     SetBackends(CreateWebSystem(std::move(hooks)), CreateWebAudio());
-    const int status = RunGame();
+    TGameOptions game;
+    game.RememberPlace = true;
+    game.Continue = options.Continue;
+    game.RememberVolume = true;
+    const int status = RunGame(game);
     GameObserver = nullptr;
     TickObserver = nullptr;
     SetBackends(nullptr, nullptr);

@@ -10,6 +10,7 @@
 
 #include "FixtureDat.h"
 #include "GameFixture.h"
+#include "GameMain.h"
 #include "Reading.h"
 #include "ReplayRun.h"
 #include "ScopedEnv.h"
@@ -236,7 +237,7 @@ class ReadingGameTest : public GameTest {
 protected:
     void TearDown() override {
         VoiceState = nullptr;
-        TextOutOption = TTextOut{};
+        GameOptions = TGameOptions{};
         GameTest::TearDown();
     }
 };

@@ -72,7 +72,6 @@
 #include "ProgramOptions.h"
 #include "Random.h"
 #include "ShiftJis.h"
-#include "StoryPlace.h"
 #include "Storyboard.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
@@ -354,9 +353,10 @@ int main(int argc, char** argv) {
 
     // The game seeds its generator at start; a fixed seed makes that seeding repeatable.
     SetRandomSeed(options.Seed);
-    RememberPlace = options.Remember;
-    ContinueStory = options.Continue;
-    const int status = RunGame();
+    TGameOptions game;
+    game.RememberPlace = options.Remember;
+    game.Continue = options.Continue;
+    const int status = RunGame(game);
     frames.Finish(system);
     if (storyboard) {
         storyboard->Finish(status);
