@@ -58,3 +58,9 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# fontconfig's trigger may rebuild its caches before the last font package of the same run
+# has filled its folder, leaving them stale: the first program to use fontconfig after that
+# (openbox starting, the game) spends up to a second rebuilding them. Rebuilt here instead.
+if command -v fc-cache >/dev/null 2>&1; then
+  "${as_root[@]}" fc-cache -s
+fi

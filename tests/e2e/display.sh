@@ -62,12 +62,8 @@ echo "--scale 3: $at, the frame tripled"
 close_game "$window" "$out/stderr"
 
 # ---- With openbox: F11 there and back.
-openbox --sm-disable >/dev/null 2>&1 &
-WM_PID=$!
-trap 'kill "$WM_PID" 2>/dev/null; stop_xvfb' EXIT
 # A window mapped before openbox manages the screen would stay unmanaged.
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until managed || fail "openbox did not start"
+start_openbox || fail "openbox did not start"
 start_game
 window=$(wait_for_game_window) || fail "no window appeared under openbox"
 framed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q '='; }

@@ -50,11 +50,7 @@ ends_with() {
 start_xvfb 1024x768x24
 for wm in none openbox; do
   if [ "$wm" = openbox ]; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    WM_PID=$!
-    trap 'kill "$WM_PID" 2>/dev/null || true; stop_xvfb' EXIT
-    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-    wait_until managed || fail "openbox did not start"
+    start_openbox || fail "openbox did not start"
   fi
   start_game "ctrl-q-$wm"
   sleep 0.5

@@ -13,11 +13,7 @@ grabs="$(dirname "${BASH_SOURCE[0]}")/lib/screen-grabs.py"
 grabs=$(cd "$(dirname "$grabs")" && pwd)/screen-grabs.py
 
 start_xvfb 1920x1080x24
-openbox --sm-disable >/dev/null 2>&1 &
-WM_PID=$!
-trap 'kill "$WM_PID" 2>/dev/null || true; stop_xvfb' EXIT
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until managed || fail "openbox did not start"
+start_openbox || fail "openbox did not start"
 (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
 APP_PID=$!
 window=$(wait_for_game_window) || fail "no window appeared: $(cat "$out/stderr")"

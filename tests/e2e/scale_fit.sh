@@ -13,10 +13,7 @@ while IFS='|' read -r screen wm scale client line; do
   what="$screen, $wm, --scale $scale"
   start_xvfb "${screen}x24"
   if [ "$wm" = openbox ]; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    WM_PID=$!
-    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-    wait_until managed || fail "$what: openbox did not start"
+    start_openbox || fail "$what: openbox did not start"
   fi
   (cd "$source_dir" && exec "$program" --scale "$scale") >/dev/null 2>"$out/stderr" &
   APP_PID=$!
@@ -36,8 +33,6 @@ while IFS='|' read -r screen wm scale client line; do
     [ "$(cat "$out/stderr")" = "zanbolo: $line" ] || fail "$what: '$(cat "$out/stderr")', not '$line'"
   fi
   echo "$what: client area $client, window $w x $h at $x,$y${line:+, \"$line\"}"
-  [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null || true
-  WM_PID=
   stop_xvfb
 done <<'EOF'
 1920x1080|openbox|3|1000x800|--scale 3: a window of 1502 x 1221 does not fit the screen's usable 1920 x 1080; scale 2 instead

@@ -38,11 +38,29 @@ start_xvfb() {
   trap stop_xvfb EXIT
 }
 
+# Starts openbox on the server and waits until it manages windows, which is when its
+# --startup command runs. It sets its _NET_SUPPORTING_WM_CHECK earlier, up to some hundred
+# milliseconds earlier while fontconfig rebuilds a stale cache, and a window mapped in
+# between may never be shown. stop_openbox (or stop_xvfb) ends it.
+start_openbox() {
+  local started="$XVFB_DIR/openbox-started"
+  rm -f "$started"
+  openbox --sm-disable --startup "touch $started" >/dev/null 2>&1 &
+  WM_PID=$!
+  wait_until test -e "$started" || { echo "openbox did not start" >&2; return 1; }
+}
+stop_openbox() {
+  if [ -n "${WM_PID:-}" ]; then kill "$WM_PID" 2>/dev/null || true; fi
+  WM_PID=
+  return 0
+}
+
 # Also called again from the exit trap after a test has stopped its server itself: a kill of a
 # process that has gone must not fail the trap (under set -e the last command of an && list
 # counts).
 stop_xvfb() {
   if [ -n "${APP_PID:-}" ]; then kill "$APP_PID" 2>/dev/null || true; fi
+  stop_openbox
   if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   if [ -n "${XVFB_DIR:-}" ]; then rm -rf "$XVFB_DIR"; fi
   APP_PID= XVFB_PID= XVFB_DIR=
