@@ -17,6 +17,7 @@
 #   7. the AddressSanitizer + UndefinedBehaviorSanitizer build and its ctest tests, all but
 #      the end-to-end scripts;
 #   8. the fuzz targets (clang, libFuzzer), each for FUZZ_SECONDS (60) on its seed corpus.
+# Each step ends with a line that gives its wall time, "== TITLE: N s".
 # The closing line counts test cases: GoogleTest's own count for each test program, node's
 # for the web page's tests, one for every other ctest test and for every fuzz target, as
 # "test suite: N passed, F failed, K skipped"; every skip is listed above it with its
@@ -31,18 +32,19 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 passed=0 failed=0 skipped=0
 report() { echo "test suite: $passed passed, $failed failed, $skipped skipped"; }
 
-# step TITLE COMMAND [ARG...]: one step of the run. A step that fails without counting its
-# own failures counts as one.
+# step TITLE COMMAND [ARG...]: one step of the run, closed by its wall time. A step that
+# fails without counting its own failures counts as one.
 step() {
-  local title=$1 before=$failed
+  local title=$1 before=$failed start=$SECONDS
   shift
   echo "== $title"
   if ! "$@"; then
     [ "$failed" -gt "$before" ] || failed=$((failed + 1))
-    echo "FAILED: $title"
+    echo "FAILED: $title, after $((SECONDS - start)) s"
     report
     exit 1
   fi
+  echo "== $title: $((SECONDS - start)) s"
 }
 
 # run_ctest BUILD_DIR [CTEST ARG...]: runs the tests of a build and counts their cases.
