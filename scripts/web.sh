@@ -74,7 +74,11 @@ fetch_sources() {
 # Builds one CMake project into the prefix, once for each set of options.
 build_library() {
   local name=$1 dir=$2; shift 2
-  local stamp="$dir $*"
+  # Named without the clone's own folder: build/web-deps may be one cache that several
+  # clones share, and a stamp naming one of them would have every other build again.
+  local stamp="${dir#"$deps"/} $*"
+  stamp=${stamp//"$deps"/web-deps}
+  stamp=${stamp//"$root"/.}
   [ -f "$deps/$name.built" ] && [ "$(cat "$deps/$name.built")" = "$stamp" ] && return
   step "building $name with emscripten"
   local start=$SECONDS
