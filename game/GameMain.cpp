@@ -1,6 +1,7 @@
 #include "GameMain.h"
 
 #include "Application.h"
+#include "Exceptions.h"
 #include "UnitForm.h"
 #include "Volume.h"
 
@@ -15,6 +16,8 @@ int RunGame(const TGameOptions& options) {
         Application.Title = "Zanbolo";
         Application.CreateForm(FormMain);
         Application.Run();
+    } catch (const EAbort&) {
+        // Asked to quit while the start was still reading pictures: an end like any other.
     } catch (...) {
         // The start failed (no display, a missing game-over picture): say why, then end.
         Application.HandleException();

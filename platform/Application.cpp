@@ -24,6 +24,10 @@ bool TApplication::QuitRequested() const {
     return HaveBackends() && SystemBackend().QuitRequested();
 }
 
+void AbortWhenQuitRequested() {
+    if (Application.QuitRequested()) throw EAbort("stopped: the game is quitting");
+}
+
 void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> clearReference) {
     if (!FMainForm) FMainForm = form.get();
     FForms.push_back({std::move(form), std::move(clearReference)});
@@ -119,6 +123,8 @@ void TApplication::PresentForms() {
 void TApplication::HandleException() {
     try {
         throw;
+    } catch (const EAbort&) {
+        // The game is quitting: nothing to tell.
     } catch (const Exception& e) {
         ShowException(e.what(), e.Where());
     } catch (const std::exception& e) {

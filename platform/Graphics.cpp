@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "Exceptions.h"
+#include "Files.h"
 #include "MediaCodecs.h"
 #include "ShiftJis.h"
 #include "WideLoops.h"
@@ -277,9 +278,32 @@ int TCanvas::TextHeight(const std::string& text) {
 
 // ---- TBitmap
 
+namespace {
+int64_t gPicturesHeld = 0;  // the sum of every bitmap's FCounted
+}  // namespace
+
 TBitmap::TBitmap() { FCanvas.SetTarget(this, 0, 0, FCanvas.FClip); }
 
-TBitmap::~TBitmap() = default;
+TBitmap::~TBitmap() { CountAsPicture(false); }
+
+int64_t TBitmap::PicturesHeld() { return gPicturesHeld; }
+
+void TBitmap::CountAsPicture(bool loaded) {
+    const int64_t bytes = loaded ? int64_t(FData.size()) : 0;
+    gPicturesHeld += bytes - FCounted;
+    FCounted = bytes;
+}
+
+void TBitmap::CheckPictureRoom(int width, int height, const std::string& fileName) const {
+    const int64_t bytes = int64_t(StrideFor(width)) * height;
+    if (gPicturesHeld - FCounted + bytes <= PictureBudget) return;
+    const auto mib = [](int64_t n) { return std::to_string((n + (1 << 20) - 1) >> 20) + " MiB"; };
+    throw EInvalidGraphic("Cannot load the picture \"" + ShownName(fileName) + "\": its " +
+                          std::to_string(width) + " x " + std::to_string(height) + " pixels (" +
+                          mib(bytes) + ") and the " + mib(gPicturesHeld - FCounted) +
+                          " of the other pictures held are more than the " +
+                          mib(PictureBudget) + " all pictures may take at once");
+}
 
 void TBitmap::SetSize(int width, int height) {
     if (width == FWidth && height == FHeight) return;
@@ -293,6 +317,7 @@ void TBitmap::SetSize(int width, int height) {
     FHeight = height;
     FStride = stride;
     FData = std::move(data);
+    CountAsPicture(false);
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
@@ -309,7 +334,8 @@ uint8_t* TBitmap::ScanLine(int y) {
 
 const uint8_t* TBitmap::ScanLine(int y) const { return const_cast<TBitmap*>(this)->ScanLine(y); }
 
-void TBitmap::Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFormat format) {
+void TBitmap::Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFormat format,
+                    bool loaded) {
     if (data.size() != size_t(StrideFor(width)) * height)
         throw EInvalidGraphic("Decoded picture data does not match its size");
     FWidth = width;
@@ -317,29 +343,46 @@ void TBitmap::Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFo
     FStride = StrideFor(width);
     FData = std::move(data);
     FPixelFormat = format;
+    CountAsPicture(loaded);
 }
 
-void TBitmap::SetPixels(int width, int height, const uint8_t* bgr, int stride,
-                        TPixelFormat format) {
-    CheckSize(width, height);
+namespace {
+
+std::vector<uint8_t> CopyRows(int width, int height, const uint8_t* bgr, int stride) {
     const int ownStride = StrideFor(width);
     std::vector<uint8_t> data(size_t(ownStride) * height, 0);
     for (int y = 0; y < height; ++y)
         std::memcpy(data.data() + size_t(y) * ownStride, bgr + size_t(y) * stride,
                     size_t(width) * 3);
-    Adopt(width, height, std::move(data), format);
+    return data;
+}
+
+}  // namespace
+
+void TBitmap::SetPixels(int width, int height, const uint8_t* bgr, int stride,
+                        TPixelFormat format) {
+    CheckSize(width, height);
+    Adopt(width, height, CopyRows(width, height, bgr, stride), format, false);
+}
+
+void TBitmap::LoadPixels(int width, int height, const uint8_t* bgr, int stride,
+                         const std::string& fileName) {
+    CheckSize(width, height);
+    CheckPictureRoom(width, height, fileName);
+    Adopt(width, height, CopyRows(width, height, bgr, stride), pf24bit, true);
 }
 
 bool TBitmap::ExchangePixels(TBitmap& other) {
     if (&other == this || other.FWidth != FWidth || other.FHeight != FHeight) return false;
     FData.swap(other.FData);
+    std::swap(FCounted, other.FCounted);
     return true;
 }
 
 void TBitmap::Assign(const TBitmap& source) {
     if (&source == this) return;
     std::vector<uint8_t> data = source.FData;
-    Adopt(source.FWidth, source.FHeight, std::move(data), source.FPixelFormat);
+    Adopt(source.FWidth, source.FHeight, std::move(data), source.FPixelFormat, false);
 }
 
 void TBitmap::Mask(TColor transparentColor) {

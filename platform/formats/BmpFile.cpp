@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Application.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "Graphics.h"
@@ -170,8 +171,13 @@ struct TChannel {
     uint32_t Max = 0;
 };
 
-// Bit field pictures are decoded here: the media decoder knows only a few mask layouts.
-media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) {
+// Rows decoded between two looks at whether the game is quitting.
+constexpr int kRowsBetweenQuitChecks = 64;
+
+// Pictures of bit fields and plain 24-bit ones are decoded here, row by row straight into the
+// bitmap's layout: the media decoder knows only a few mask layouts, and it would hold a large
+// picture twice more on the way.
+media::TDecodedImage DecodeRows(const uint8_t* data, const TBmpInfo& info) {
     const TChannel red(info.Masks[0]), green(info.Masks[1]), blue(info.Masks[2]);
     media::TDecodedImage image;
     image.Width = info.Width;
@@ -180,9 +186,14 @@ media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) 
     image.Bgr.resize(stride * info.Height);
     const size_t rowBytes = ((size_t(info.Width) * info.Bits + 31) / 32) * 4;
     for (int y = 0; y < info.Height; ++y) {
+        if (y % kRowsBetweenQuitChecks == 0) AbortWhenQuitRequested();
         const uint8_t* in =
             data + info.Offset + rowBytes * (info.TopDown ? y : info.Height - 1 - y);
         uint8_t* out = image.Bgr.data() + size_t(y) * stride;
+        if (info.Bits == 24) {
+            std::memcpy(out, in, size_t(info.Width) * 3);
+            continue;
+        }
         for (int x = 0; x < info.Width; ++x, out += 3) {
             const uint32_t pixel = info.Bits == 16 ? U16(in + 2 * x) : U32(in + 4 * x);
             out[0] = blue(pixel);
@@ -196,15 +207,26 @@ media::TDecodedImage DecodeBitFields(const uint8_t* data, const TBmpInfo& info) 
 }  // namespace
 
 void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string& nameForErrors) {
-    media::TDecodedImage image;
+    const auto unreadable = [&](const std::runtime_error& error) {
+        return EInvalidGraphic("Cannot read the picture \"" + ShownName(nameForErrors) +
+                               "\": " + error.what());
+    };
     TBmpInfo info;
     try {
         info = CheckHeader(data, size);
-        image = info.Compression == BI_BITFIELDS ? DecodeBitFields(data, info)
-                                                 : media::DecodeBmp(data, size);
     } catch (const std::runtime_error& error) {
-        throw EInvalidGraphic("Cannot read the picture \"" + ShownName(nameForErrors) +
-                              "\": " + error.what());
+        throw unreadable(error);
+    }
+    CheckPictureRoom(info.Width, info.Height, nameForErrors);
+    media::TDecodedImage image;
+    try {
+        const bool rows = info.Compression == BI_BITFIELDS ||
+                          (info.Compression == BI_RGB && info.Bits == 24);
+        image = rows ? DecodeRows(data, info) : media::DecodeBmp(data, size);
+    } catch (const Exception&) {
+        throw;  // the game is quitting
+    } catch (const std::runtime_error& error) {
+        throw unreadable(error);
     }
     TPixelFormat format = pf24bit;
     switch (info.Bits) {
@@ -226,10 +248,11 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size, const std::string
         default:
             break;
     }
-    Adopt(image.Width, image.Height, std::move(image.Bgr), format);
+    Adopt(image.Width, image.Height, std::move(image.Bgr), format, true);
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
+    AbortWhenQuitRequested();
     const std::vector<uint8_t> bytes = ReadPictureFile(fileName, MaxFileBytes);
     LoadFromMemory(bytes.data(), bytes.size(), fileName);
 }

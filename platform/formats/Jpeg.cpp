@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Application.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "Graphics.h"
@@ -53,7 +54,11 @@ struct TDecoding {
     std::vector<uint8_t>* Out;
     int Width;
     int Height;
+    bool Stopped;  // the game is quitting
 };
+
+// Rows decoded between two looks at whether the game is quitting.
+constexpr JDIMENSION kRowsBetweenQuitChecks = 64;
 
 // False with Errors.Message set when the library reported an error.
 bool Decode(TDecoding& d, const uint8_t* data, size_t size) {
@@ -85,6 +90,10 @@ bool Decode(TDecoding& d, const uint8_t* data, size_t size) {
     // whole picture is allocated.
     while (d.Info.output_scanline < d.Info.output_height) {
         const size_t row = d.Info.output_scanline;
+        if (row % kRowsBetweenQuitChecks == 0 && Application.QuitRequested()) {
+            d.Stopped = true;
+            return false;
+        }
         d.Out->resize((row + 1) * rowBytes);
         JSAMPROW rows[1] = {d.Out->data() + row * rowBytes};
         jpeg_read_scanlines(&d.Info, rows, 1);
@@ -105,20 +114,24 @@ void TJPEGImage::LoadFromMemory(const uint8_t* data, size_t size,
     d.Out = &pixels;
     const bool ok = size > 0 && Decode(d, data, size);
     jpeg_destroy_decompress(&d.Info);
+    if (d.Stopped) AbortWhenQuitRequested();
     if (!ok)
         throw EInvalidGraphic("Cannot read the JPEG picture \"" + ShownName(nameForErrors) +
                               "\": " + (size > 0 ? d.Errors.Message : "the file is empty"));
     FWidth = d.Width;
     FHeight = d.Height;
     FBgr = std::move(pixels);
+    FFileName = nameForErrors;
 }
 
 void TJPEGImage::LoadFromFile(const std::string& fileName) {
+    AbortWhenQuitRequested();
     const std::vector<uint8_t> bytes = ReadPictureFile(fileName, size_t(64) << 20);
     LoadFromMemory(bytes.data(), bytes.size(), fileName);
 }
 
 // The assignment that makes a decoded JPEG picture a bitmap.
 void TBitmap::Assign(const TJPEGImage& source) {
-    SetPixels(source.Width(), source.Height(), source.Bgr().data(), source.Width() * 3, pf24bit);
+    LoadPixels(source.Width(), source.Height(), source.Bgr().data(), source.Width() * 3,
+               source.FileName());
 }

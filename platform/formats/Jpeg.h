@@ -20,6 +20,8 @@ public:
     int Height() const { return FHeight; }
     // Rows of Width * 3 bytes, top row first.
     const std::vector<uint8_t>& Bgr() const { return FBgr; }
+    // The name of the file the picture was read from, for messages.
+    const std::string& FileName() const { return FFileName; }
 
     // A progressive file with more scans than this is refused: each scan costs a pass over
     // the whole picture, and a few hundred bytes can ask for thousands.
@@ -31,4 +33,5 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     std::vector<uint8_t> FBgr;
+    std::string FFileName;
 };

@@ -62,7 +62,7 @@ public:
 
     // The default report of an exception: a message box with its message (and one line on
     // standard error, which starts with the exception's Where()), after which the program
-    // goes on. Call inside a catch block.
+    // goes on; an EAbort (the game is quitting) is not reported. Call inside a catch block.
     void HandleException();
     void ShowException(const std::string& messageUtf8, const std::string& whereUtf8 = {});
 
@@ -88,3 +88,8 @@ private:
 };
 
 extern TApplication Application;
+
+// Raises EAbort once the user has asked from outside for the program to end
+// (Application.QuitRequested): long work that a page may repeat many times, such as reading a
+// picture, calls it between its steps, so that the quit is not kept waiting.
+void AbortWhenQuitRequested();

@@ -58,3 +58,10 @@ class EInvalidGraphic : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Work stopped because the player asked the game to quit (a quit signal while a picture was
+// read): nothing failed, so the default report says nothing.
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -206,14 +206,34 @@ public:
     static constexpr int MaxSide = 16384;
     static constexpr int64_t MaxPixels = int64_t(1) << 24;  // 48 MiB at 24 bits
 
+    // The pictures read from files (LoadFromFile, LoadFromMemory, Assign of a JPEG image) that
+    // all bitmaps together hold at once take at most this many bytes of pixels. A load that
+    // would go past it is refused with EInvalidGraphic before anything is decoded, and the
+    // bitmap keeps what it had. A picture counts until its bitmap takes other pixels (a copy,
+    // a blank) or is freed; a copy of it, such as a transparency mask, does not count, so with
+    // one mask a picture the pixels held are at most twice this.
+    static constexpr int64_t PictureBudget = int64_t(128) << 20;
+    // The bytes the pictures read from files take now.
+    static int64_t PicturesHeld();
+
 private:
-    void Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFormat format);
+    // loaded: the pixels are a picture read from a file, which counts against the budget.
+    void Adopt(int width, int height, std::vector<uint8_t>&& data, TPixelFormat format,
+               bool loaded);
+    // Raises EInvalidGraphic when a picture of this size, read from the file named, would
+    // not fit the budget beside the other bitmaps' pictures.
+    void CheckPictureRoom(int width, int height, const std::string& fileName) const;
+    void CountAsPicture(bool loaded);
+    // Becomes a copy of a picture decoded from the file named, as SetPixels, within the budget.
+    void LoadPixels(int width, int height, const uint8_t* bgr, int stride,
+                    const std::string& fileName);
 
     int FWidth = 0;
     int FHeight = 0;
     int FStride = 0;
     TPixelFormat FPixelFormat = pf24bit;
     std::vector<uint8_t> FData;
+    int64_t FCounted = 0;  // the bytes this bitmap's picture counts against the budget
     TCanvas FCanvas;
 };
 

@@ -14,22 +14,22 @@ TDecodedImage DecodeBmp(const uint8_t* data, size_t size) {
     if (!stream) throw std::runtime_error(SDL_GetError());
     SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
     if (!loaded) throw std::runtime_error(SDL_GetError());
+    // Converted straight into the image's rows, as SDL_ConvertSurfaceFormat converts (a copy
+    // that blends nothing), without a converted surface beside them.
     TDecodedImage image;
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0);
+    image.Width = loaded->w;
+    image.Height = loaded->h;
+    const size_t stride = (size_t(loaded->w) * 3 + 3) & ~size_t(3);
+    image.Bgr.resize(stride * loaded->h);
+    SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormatFrom(
+        image.Bgr.data(), loaded->w, loaded->h, 24, int(stride), SDL_PIXELFORMAT_BGR24);
+    const bool ok = rows && SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE) == 0 &&
+                    SDL_SetColorKey(loaded, SDL_FALSE, 0) == 0 &&
+                    SDL_BlitSurface(loaded, nullptr, rows, nullptr) == 0;
+    const std::string error = ok ? "" : SDL_GetError();
+    SDL_FreeSurface(rows);
     SDL_FreeSurface(loaded);
-    if (!converted) throw std::runtime_error(SDL_GetError());
-    image.Width = converted->w;
-    image.Height = converted->h;
-    const size_t rowBytes = size_t(converted->w) * 3;
-    const size_t stride = (rowBytes + 3) & ~size_t(3);
-    image.Bgr.resize(stride * converted->h);
-    SDL_LockSurface(converted);
-    for (int y = 0; y < converted->h; ++y)
-        std::memcpy(image.Bgr.data() + y * stride,
-                    static_cast<const uint8_t*>(converted->pixels) + size_t(y) * converted->pitch,
-                    rowBytes);
-    SDL_UnlockSurface(converted);
-    SDL_FreeSurface(converted);
+    if (!ok) throw std::runtime_error(error);
     return image;
 }
 

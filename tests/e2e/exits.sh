@@ -3,12 +3,12 @@
 # ends it as a close does, but not when Ctrl and Q were already held as the game started; a
 # window another client destroys (xdotool windowclose) ends it the same way, status 0 and not
 # a word on standard error; SIGTERM, SIGINT and SIGHUP end it within a second, also on the
-# game-over page, which waits seconds for a key, and while a window manager that does not
-# answer keeps its window from being mapped; a display that goes away (the X server killed) is
-# one line naming it and status 1, also while the window waits to be mapped; standard error a
-# pipe whose reader has gone ends nothing. Never an X error report, never a crash, never a
-# process left spinning. Run on the sanitizer build too: every way out frees what it holds
-# once, in order.
+# game-over page, which waits seconds for a key, while a window manager that does not answer
+# keeps its window from being mapped, and while a page reads many large pictures; a display
+# that goes away (the X server killed) is one line naming it and status 1, also while the
+# window waits to be mapped; standard error a pipe whose reader has gone ends nothing. Never an
+# X error report, never a crash, never a process left spinning. Run on the sanitizer build
+# too: every way out frees what it holds once, in order.
 #   tests/e2e/exits.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -166,6 +166,30 @@ ends_with lost-unmapped 1 5
 kill -CONT "$WM_PID" 2>/dev/null || true
 echo "display lost while the window waits to be mapped: status 1, one line"
 start_xvfb 1024x768x24
+
+# SIGTERM while the first page reads 300 large pictures (each a 4096 x 4096 run-length file of
+# 150 KB, 48 MiB decoded): the game ends at once, status 0, without a word.
+mkdir -p "$out/pictures" && cp -r "$source_dir/dat" "$out/pictures/"
+python3 - "$out/pictures/dat" <<'PY'
+import struct, sys
+width = height = 4096
+row = b"".join(bytes([min(left, 255), 0]) for left in range(width, 0, -255)) + b"\0\0"
+pixels = row * height + b"\0\1"
+info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(pixels), 2835, 2835, 1, 0)
+offset = 14 + len(info) + 4
+with open(sys.argv[1] + "/big.bmp", "wb") as f:
+    f.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info +
+            bytes([128, 128, 128, 0]) + pixels)
+with open(sys.argv[1] + "/story.txt", "w") as f:
+    f.write("// pictures\n" + "#chara big\n" * 300 + "a page\n\n#end\n// end\n")
+PY
+(cd "$out/pictures" && exec "$program") >"$out/pictures.stdout" 2>"$out/pictures.stderr" &
+APP_PID=$!
+sleep 1
+kill -TERM "$APP_PID"
+ends_with pictures 0
+[ ! -s "$out/pictures.stderr" ] || fail "SIGTERM during picture loads: $(cat "$out/pictures.stderr")"
+echo "SIGTERM during a page of picture loads: status 0, nothing on standard error"
 
 # Last, as it takes the display away: the X server killed under the game.
 start_game lost

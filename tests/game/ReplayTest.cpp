@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "BmpTestFiles.h"
 #include "FixtureDat.h"
 #include "ReplayRun.h"
 #include "TempDir.h"
@@ -203,6 +204,19 @@ TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
          0,
          {R"~("lines":["first page"])~",
           R"~("message":"Cannot open the picture file \"dat/x.bmp\": not a regular file")~",
+          R"~("lines":["second page"])~"}},
+        {"pictures past the budget",
+         story,
+         [](const fs::path& dat) {
+             // The background and the game-over picture take 96 MiB; the character would
+             // take 48 more.
+             const std::vector<uint8_t> big = bmptest::GreyRle8(4096, 4096);
+             for (const char* name : {"back.bmp", "gameover.bmp", "x.bmp"})
+                 bmptest::WriteFile((dat / name).string(), big);
+         },
+         0,
+         {R"~("lines":["first page"])~",
+          R"~("message":"Cannot load the picture \"dat/x.bmp\": its 4096 x 4096 pixels (48 MiB) and the 97 MiB of the other pictures held are more than the 128 MiB all pictures may take at once")~",
           R"~("lines":["second page"])~"}},
         {"a line of 10 MB",
          "// a story\n" + longLine + "\nnext\n\n#end\n// end\n",

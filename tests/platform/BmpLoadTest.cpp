@@ -6,6 +6,7 @@
 #include "BmpTestFiles.h"
 #include "Exceptions.h"
 #include "Graphics.h"
+#include "HeadlessSystem.h"
 
 namespace {
 
@@ -223,6 +224,54 @@ TEST(BmpLoad, MalformedFilesAreRefusedAndKeepThePicture) {
         EXPECT_EQ(picture.Width(), 1) << c.Name;
         EXPECT_EQ(picture.ScanLine(0)[0], 77) << c.Name;
     }
+}
+
+// A picture that would take the pictures held at once past the budget is refused before it
+// is decoded and the bitmap keeps its own; a reload counts in place of what it replaces, a
+// copy (a mask) or a blank counts nothing, and what a bitmap frees makes room again.
+TEST(BmpLoad, ThePicturesHeldAtOnceStayWithinTheBudget) {
+    const std::vector<uint8_t> big = bmptest::GreyRle8(4096, 4096);  // 48 MiB decoded
+    const int64_t bigBytes = int64_t(4096) * 3 * 4096;
+    static_assert(TBitmap::PictureBudget / (int64_t(4096) * 3 * 4096) == 2);
+    ASSERT_EQ(TBitmap::PicturesHeld(), 0);
+    {
+        TBitmap first, second, third, copy;
+        first.LoadFromMemory(big.data(), big.size(), "first.bmp");
+        second.LoadFromMemory(big.data(), big.size(), "second.bmp");
+        third.SetSize(1, 1);
+        try {
+            third.LoadFromMemory(big.data(), big.size(), "third.bmp");
+            ADD_FAILURE() << "the third picture was accepted";
+        } catch (const EInvalidGraphic& error) {
+            EXPECT_STREQ(error.what(),
+                         "Cannot load the picture \"third.bmp\": its 4096 x 4096 pixels (48 MiB) "
+                         "and the 96 MiB of the other pictures held are more than the 128 MiB "
+                         "all pictures may take at once");
+        }
+        EXPECT_EQ(third.Width(), 1);
+        first.LoadFromMemory(big.data(), big.size(), "first.bmp");
+        copy.Assign(first);
+        EXPECT_EQ(TBitmap::PicturesHeld(), 2 * bigBytes);
+        second.SetSize(10, 10);
+        third.LoadFromMemory(big.data(), big.size(), "third.bmp");
+        EXPECT_EQ(TBitmap::PicturesHeld(), 2 * bigBytes);
+    }
+    EXPECT_EQ(TBitmap::PicturesHeld(), 0);
+}
+
+// Once a quit is asked, a picture load stops at its next step and says nothing; the bitmap
+// keeps its picture.
+TEST(BmpLoad, AQuitStopsAPictureLoad) {
+    TBmpFields f;
+    f.Width = f.Height = 256;
+    const std::vector<uint8_t> file = BuildBmp(f, {}, std::vector<uint8_t>(256 * 256 * 3, 9));
+    UseHeadlessBackends().RequestQuit();
+    TBitmap picture;
+    picture.SetSize(1, 1);
+    EXPECT_THROW(picture.LoadFromMemory(file.data(), file.size(), "a.bmp"), EAbort);
+    EXPECT_THROW(picture.LoadFromFile("dat\\no such picture.bmp"), EAbort);
+    EXPECT_EQ(picture.Width(), 1);
+    UseHeadlessBackends();  // the request ends with this test
 }
 
 TEST(BmpLoad, MissingFileIsAnOpenError) {

@@ -1,6 +1,7 @@
 // Builds Windows bitmap files in memory for the tests, well-formed or not.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -75,6 +76,24 @@ inline std::vector<uint8_t> Bmp24(const TBitmap& picture) {
         std::copy(in, in + f.Width * 3, pixels.begin() + row * y);
     }
     return BuildBmp(f, {}, pixels);
+}
+
+// A run-length (8-bit) file of one grey: a few hundred kilobytes that decode to a picture of
+// up to the size caps.
+inline std::vector<uint8_t> GreyRle8(int width, int height) {
+    TBmpFields f;
+    f.Width = width;
+    f.Height = height;
+    f.Bits = 8;
+    f.Compression = 1;
+    f.ColorsUsed = 1;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255) pixels.insert(pixels.end(), {uint8_t(std::min(left, 255)), 0});
+        pixels.insert(pixels.end(), {0, 0});
+    }
+    pixels.insert(pixels.end(), {0, 1});
+    return BuildBmp(f, {0x80, 0x80, 0x80, 0}, pixels);
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
