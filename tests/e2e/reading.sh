@@ -2,7 +2,8 @@
 # The reader's comforts in a real X window (Xvfb) on the bundled story: --text-out=stdout
 # prints each page as the replay tool's page events give it, --text-out=clipboard puts each
 # page into the clipboard and the primary selection (read with xclip) until Shift+C stops it,
-# and Page Up, Page Down and the mouse wheel show and take away the backlog's mark.
+# Page Up, Page Down and the mouse wheel show and take away the backlog's mark, and in the
+# next start Ctrl held skips the pages read.
 #   tests/e2e/reading.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -81,4 +82,20 @@ close_game "$window" "$out/stderr"
 cmp "$out/stdout" "$out/expected/stdout-$((turns + 1))" ||
   fail "--text-out=stdout printed '$(cat "$out/stdout")'"
 echo "stdout: the $((turns + 1)) pages shown, as the replay tool's page events give them"
+
+# Started again, Ctrl held skips the pages the first run read, and no further: standard
+# output then holds the same pages.
+(cd "$source_dir" && exec "$program" --text-out=stdout) >"$out/stdout-skip" 2>"$out/stderr-skip" &
+APP_PID=$!
+window=$(wait_for_game_window) || fail "no window appeared the second time"
+wait_until cmp -s "$out/stdout-skip" "$out/expected/stdout-1" || fail "the first page was not printed"
+xdotool keydown --window "$window" ctrl
+wait_until cmp -s "$out/stdout-skip" "$out/expected/stdout-$((turns + 1))" ||
+  fail "Ctrl held skipped to '$(cat "$out/stdout-skip")'"
+sleep 0.5
+xdotool keyup --window "$window" ctrl
+close_game "$window" "$out/stderr-skip"
+cmp "$out/stdout-skip" "$out/expected/stdout-$((turns + 1))" ||
+  fail "the skip went past the furthest page read: '$(cat "$out/stdout-skip")'"
+echo "Ctrl held: the $((turns + 1)) pages read before skipped, and no further"
 echo "reading: ok"
