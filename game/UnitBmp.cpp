@@ -46,8 +46,19 @@ TRect Cover(const TMivoBitmap& picture, int x, int y) {
     return TRect{x, y, x + picture.Width(), y + picture.Height()};
 }
 
-// Fills the bitmap, except the two rectangles, band of rows by band of rows.
-void FillAround(TMivoBitmap& bitmap, TColor color, const TRect (&covered)[2]) {
+// The hit-point bars, as FillBlock paints them: empty at no points left.
+TRect EnemyBar() {
+    const int right = Enemy.HP * kFrameWidth / kStartHP;
+    return TRect{std::min(0, right), kEnemyBarTop, std::max(0, right), kEnemyBarBottom};
+}
+TRect PlayerBar() {
+    const int left = kFrameWidth - Player.HP * kFrameWidth / kStartHP;
+    return TRect{std::min(left, kFrameWidth), kPlayerBarTop, std::max(left, kFrameWidth),
+                 kPlayerBarBottom};
+}
+
+// Fills the bitmap, except the rectangles, band of rows by band of rows.
+void FillAround(TMivoBitmap& bitmap, TColor color, const std::vector<TRect>& covered) {
     const int width = bitmap.Width(), height = bitmap.Height();
     std::vector<int> edges = {0, height};
     for (const TRect& r : covered)
@@ -123,10 +134,11 @@ void DrawScreen() {
 
 void ComposeFrame() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
-    // The whole frame in the back colour, but for what the background and the text window,
-    // copied over it below, cover anyway.
-    const TRect covered[] = {Cover(*Bitmaps[kBack], kAreaLeft, 0),
-                             Cover(*Bitmaps[kText], kAreaLeft, kAreaHeight)};
+    // The whole frame in the back colour, but for what the background, the text window and
+    // a battle's bars, drawn over it below, cover anyway.
+    std::vector<TRect> covered = {Cover(*Bitmaps[kBack], kAreaLeft, 0),
+                                  Cover(*Bitmaps[kText], kAreaLeft, kAreaHeight)};
+    if (BattleActive) covered.insert(covered.end(), {EnemyBar(), PlayerBar()});
     FillAround(frame, BackColor(), covered);
     Bitmaps[kBack]->DrawTo(frame, kAreaLeft, 0);
     Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
@@ -152,10 +164,8 @@ void DrawBattle() {
     frame.SetTextFont(kBattleHPFontHeight, {fsBold, fsItalic}, TextColor());
     frame.WriteText(kEnemyHPAt.X, kEnemyHPAt.Y, std::to_string(Enemy.HP));
     frame.WriteText(kPlayerHPAt.X, kPlayerHPAt.Y, std::to_string(Player.HP));
-    FillBlock(frame, kHPBarColor, 0, kEnemyBarTop, Enemy.HP * kFrameWidth / kStartHP,
-              kEnemyBarBottom);
-    FillBlock(frame, kHPBarColor, kFrameWidth - Player.HP * kFrameWidth / kStartHP, kPlayerBarTop,
-              kFrameWidth, kPlayerBarBottom);
+    for (const TRect& bar : {EnemyBar(), PlayerBar()})
+        FillBlock(frame, kHPBarColor, bar.Left, bar.Top, bar.Right, bar.Bottom);
     // The player's hand is drawn last, over the opponent's.
     DrawShaken(*Bitmaps[kEnemyHands + Enemy.Hand], kEnemyHandAt.X, kEnemyHandAt.Y, EnemyShake);
     DrawShaken(*Bitmaps[kPlayerHands + Player.Hand], kPlayerHandAt.X, kPlayerHandAt.Y, PlayerShake);

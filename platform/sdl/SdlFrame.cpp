@@ -98,31 +98,32 @@ TRowSpan TScaledFrame::Show(const uint8_t* bgr, int width, int height, int strid
     const int columns = std::min(width, (target.Width - target.Left) / scale);
     const int rows = std::min(height, (target.Height - target.Top) / scale);
     if (columns <= 0 || rows <= 0) return span;
-    // Above scale 1 the comparison is made against a record of the rows shown, at the
-    // frame's own size: reading the window's pixels would read `scale` times as much.
-    const bool recorded = scale > 1;
-    const TRecordShape shape{target.Pixels, target.Pitch, scale, target.Left, target.Top, columns, rows};
-    if (recorded && !(shape == FRecordShape)) compare = false;
-    FRecordShape = recorded ? shape : TRecordShape{};
-    FRow.resize(size_t(columns));
-    if (recorded) {
-        FWide.resize(size_t(columns) * scale);
-        FRecord.resize(size_t(columns) * rows);
-    }
+    // The comparison is made against a record of the frame's rows as last shown, before any
+    // conversion or scaling: an unchanged row costs one comparison of the frame's own bytes.
+    const TRecordShape shape{target.Pixels, target.Pitch, scale, target.Left, target.Top,
+                             columns, rows, target.Layout};
+    if (!(shape == FRecordShape)) compare = false;
+    FRecordShape = shape;
+    const size_t sourceBytes = size_t(columns) * 3;
+    FRecord.resize(sourceBytes * rows);
+    if (scale > 1) FRow.resize(size_t(columns));
     const size_t rowBytes = size_t(columns) * scale * 4;
     for (int y = 0; y < rows; ++y) {
+        const uint8_t* source = bgr + size_t(y) * stride;
+        uint8_t* shown = &FRecord[size_t(y) * sourceBytes];
+        if (compare && std::memcmp(source, shown, sourceBytes) == 0) continue;
+        std::memcpy(shown, source, sourceBytes);
         uint8_t* first = target.Pixels + size_t(target.Top + y * scale) * target.Pitch +
                          size_t(target.Left) * 4;
-        uint32_t* shown = recorded ? &FRecord[size_t(y) * columns] : reinterpret_cast<uint32_t*>(first);
-        ToPixels(bgr + size_t(y) * stride, columns, target.Layout, FRow.data());
-        if (compare && std::memcmp(FRow.data(), shown, size_t(columns) * 4) == 0) continue;
-        const uint32_t* line = FRow.data();
-        if (recorded) {
-            std::memcpy(shown, FRow.data(), size_t(columns) * 4);
-            Widen(FRow.data(), columns, scale, FWide.data());
-            line = FWide.data();
+        // Converted (and widened) straight into the block's first row, which the others copy.
+        auto* line = reinterpret_cast<uint32_t*>(first);
+        if (scale == 1) {
+            ToPixels(source, columns, target.Layout, line);
+        } else {
+            ToPixels(source, columns, target.Layout, FRow.data());
+            Widen(FRow.data(), columns, scale, line);
         }
-        for (int k = 0; k < scale; ++k) std::memcpy(first + size_t(k) * target.Pitch, line, rowBytes);
+        for (int k = 1; k < scale; ++k) std::memcpy(first + size_t(k) * target.Pitch, first, rowBytes);
         if (span.Empty()) span.First = y;
         span.Last = y;
     }

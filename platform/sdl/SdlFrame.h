@@ -34,9 +34,9 @@ struct TRowSpan {
 
 // Shows a frame of blue, green, red bytes in a 32-bit pixel buffer: every frame pixel becomes
 // a Scale x Scale block, the frame's top-left at (Left, Top) of the buffer. A row is written
-// only when it differs from what the buffer shows: at scale 1 the buffer is its own record of
-// the last frame; above it a record at the frame's size is kept, so that the comparison reads
-// no more than the frame. Rows and columns that fall outside the buffer are left out.
+// only when it differs from the one shown last: a record of the frame's rows as given is
+// kept, so that an unchanged row costs a comparison of the frame's own bytes and no
+// conversion or scaling. Rows and columns that fall outside the buffer are left out.
 class TScaledFrame {
 public:
     struct TTarget {
@@ -49,8 +49,8 @@ public:
         int Left = 0;
         int Top = 0;
     };
-    // `compare` false writes every row (the buffer's contents are not to be trusted). Above
-    // scale 1, so does a buffer, scale or place other than last time's.
+    // `compare` false writes every row (the buffer's contents are not to be trusted); so does
+    // a buffer, scale, place or pixel layout other than last time's.
     TRowSpan Show(const uint8_t* bgr, int width, int height, int stride, const TTarget& target,
                   bool compare);
 
@@ -58,13 +58,15 @@ private:
     struct TRecordShape {
         const uint8_t* Pixels = nullptr;
         int Pitch = 0, Scale = 0, Left = 0, Top = 0, Columns = 0, Rows = 0;
+        TPixelLayout Layout;
         bool operator==(const TRecordShape& o) const {
             return Pixels == o.Pixels && Pitch == o.Pitch && Scale == o.Scale && Left == o.Left &&
-                   Top == o.Top && Columns == o.Columns && Rows == o.Rows;
+                   Top == o.Top && Columns == o.Columns && Rows == o.Rows &&
+                   Layout.RedShift == o.Layout.RedShift && Layout.GreenShift == o.Layout.GreenShift &&
+                   Layout.BlueShift == o.Layout.BlueShift && Layout.Fixed == o.Layout.Fixed;
         }
     };
-    std::vector<uint32_t> FRow;     // one frame row in window pixels
-    std::vector<uint32_t> FWide;    // the same row widened to the scale
-    std::vector<uint32_t> FRecord;  // above scale 1: the rows shown, in window pixels
-    TRecordShape FRecordShape;      // where the record was shown
+    std::vector<uint32_t> FRow;    // above scale 1: one frame row in window pixels
+    std::vector<uint8_t> FRecord;  // the frame's rows shown, as given
+    TRecordShape FRecordShape;     // where and how the record was shown
 };
