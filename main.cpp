@@ -159,17 +159,6 @@ int StartError(const TCommandLine& line, const std::string& message) {
     return 1;
 }
 
-bool HoldsStory(const std::string& folder) { return FileExists(folder + "/dat/story.txt"); }
-
-// Why a story folder cannot be played: the same words whether it was named or is the
-// current one.
-std::string NoStoryThere(std::string folder) {
-    if (folder.back() != '/') folder += '/';
-    return folder +
-           "dat/story.txt: there is no story there (a story folder holds dat/story.txt "
-           "and the files it names)";
-}
-
 // Without DIR: the current folder when its dat/ holds a story (the game's own rule), else the
 // installed story, as if there were no dat/ at all. Empty when neither is there, after the
 // message (status 1).

@@ -2,10 +2,22 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "Files.h"
 #include "UnitForm.h"
 #include "Volume.h"
 
 TGameOptions GameOptions;
+
+bool HoldsStory(const std::string& folder) {
+    return FileExists((folder.empty() ? "" : folder + "/") + "dat/story.txt");
+}
+
+std::string NoStoryThere(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder +
+           "dat/story.txt: there is no story there (a story folder holds dat/story.txt "
+           "and the files it names)";
+}
 
 int RunGame(const TGameOptions& options) {
     GameOptions = options;

@@ -3,6 +3,8 @@
 // window is closed or the story ends. The backends must be set before.
 #pragma once
 
+#include <string>
+
 #include "Reading.h"
 
 // What the program that runs the game asks of it. The game reads them from GameOptions,
@@ -18,6 +20,11 @@ struct TGameOptions {
     TTextOut TextOut;
 };
 extern TGameOptions GameOptions;
+
+// Whether folder/dat/story.txt is a story to play (a regular file), and the words every program
+// that plays one says when it is not; the folder "" is the current one, named as "dat/...".
+bool HoldsStory(const std::string& folder);
+std::string NoStoryThere(std::string folder);
 
 // Returns the program's exit status: 0, or 1 when the start failed (the reason has been
 // reported like every other exception).

@@ -163,6 +163,10 @@ TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
     const std::string story = "// a story\nfirst page\n\n#chara x\nsecond page\n\n#end\n// end\n";
     std::string longLine;
     while (longLine.size() < (10u << 20)) longLine += "あいうえおかきくけこ";
+    // A story that cannot be read is no story, as for the game, and nothing is played.
+    const std::vector<std::string> noStory = {
+        R"~({"t":0,"ev":"error","message":"dat/story.txt: there is no story there)~",
+        R"~({"t":0,"ev":"exit","status":1})~"};
     struct TCase {
         const char* Name;
         std::string Story;  // UTF-8
@@ -174,23 +178,30 @@ TEST(ReplayTool, HostileStoryFoldersAreToldAndTheGameGoesOn) {
         {"story FIFO",
          story,
          [&](const fs::path& dat) { fifo(dat / "story.txt"); },
-         0,
-         {"dat/story.txt: not a regular file", R"~("ev":"beep")~", R"~("lines":[""])~"}},
+         1,
+         noStory},
         {"story a link to /dev/zero",
          story,
          [&](const fs::path& dat) {
              replace(dat / "story.txt",
                      [&] { fs::create_symlink("/dev/zero", dat / "story.txt"); });
          },
-         0,
-         {"dat/story.txt: not a regular file", R"~("ev":"beep")~"}},
+         1,
+         noStory},
         {"story a folder",
          story,
          [&](const fs::path& dat) {
              replace(dat / "story.txt", [&] { fs::create_directory(dat / "story.txt"); });
          },
-         0,
-         {"dat/story.txt: not a regular file"}},
+         1,
+         noStory},
+        {"story a dangling link",
+         story,
+         [&](const fs::path& dat) {
+             replace(dat / "story.txt", [&] { fs::create_symlink("nowhere.txt", dat / "story.txt"); });
+         },
+         1,
+         noStory},
         {"story without line ends",
          story,
          [](const fs::path& dat) {

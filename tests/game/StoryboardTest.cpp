@@ -112,7 +112,7 @@ TEST(Storyboard, TheLastTileSaysWhyTheStoryboardEnds) {
         int status;
     };
     const Case cases[] = {
-        {nullptr, "", "the story ends", 0},
+        {nullptr, "", "the game cannot start", 1},
         {"@top\nround and round\n#goto @top\n// end\n", "",
          "ten virtual minutes have passed and the story has not ended", 0},
         {"a page\n\n@a\n#goto @a\nnever\n// end\n", "",

@@ -306,6 +306,17 @@ int ShownTextWidth(const TLintRules& rules, const std::string& line) {
     return canvas.TextWidth(WithoutTrailingBlanks(line));
 }
 
+bool IsTextCut(const TLintRules& rules, const std::string& line) {
+    // A line much wider than the window is cut within its first few hundred characters; the
+    // whole of it (megabytes, maybe) is measured only when they fit.
+    constexpr size_t kHeadBytes = 1024;
+    size_t head = 0;
+    while (head < line.size() && head < kHeadBytes) head += SjisCharLength(line, head);
+    if (head < line.size() && ShownTextWidth(rules, line.substr(0, head)) > rules.TextWindowWidth)
+        return true;
+    return ShownTextWidth(rules, line) > rules.TextWindowWidth;
+}
+
 std::vector<TLintMessage> LintScript(const std::string& fileName, bool scrambled,
                                      const TLintRules& rules, std::vector<bool>* reached) {
     return lint::TScriptChecker(fileName, scrambled, rules).Run(reached);

@@ -47,9 +47,8 @@ struct TLintRules {
 // right edge; the checker warns about it, and the replay tool's storyboard marks its page.
 // Raises an exception when the text cannot be measured (no font).
 int ShownTextWidth(const TLintRules& rules, const std::string& line);
-inline bool IsTextCut(const TLintRules& rules, const std::string& line) {
-    return ShownTextWidth(rules, line) > rules.TextWindowWidth;
-}
+// Whether ShownTextWidth is over rules.TextWindowWidth, measuring a long line's start first.
+bool IsTextCut(const TLintRules& rules, const std::string& line);
 
 struct TLintMessage {
     int32_t Line = 0;  // in the file, from 1; 0 for the file as a whole

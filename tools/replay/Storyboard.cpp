@@ -35,31 +35,48 @@ constexpr TColor kCaptionColor = RGB(235, 235, 235);
 constexpr TColor kWarningColor = RGB(255, 120, 100);
 constexpr TColor kEndColor = RGB(255, 215, 90);
 
-// CP932 text in lines that fit width pixels, broken after a blank where one is near enough,
-// otherwise between two characters.
+// The bytes of the CP932 text from `from` on that make its next line of at most width pixels,
+// broken after a blank where one is near enough, otherwise between two characters; at least
+// one character. Only that line is measured, however long the text.
+size_t NextLine(TCanvas& canvas, const std::string& text, size_t from, int width) {
+    size_t fits = from, blank = from;
+    for (size_t pos = from; pos < text.size();) {
+        const size_t next = pos + SjisCharLength(text, pos);
+        if (canvas.TextWidth(text.substr(from, next - from)) > width) break;
+        if (text[pos] == ' ') blank = next;
+        fits = pos = next;
+    }
+    if (fits == from) return SjisCharLength(text, from);  // one character wider than the tile
+    return fits < text.size() && blank - from > (fits - from) / 2 ? blank - from : fits - from;
+}
+
+// CP932 text in lines that fit width pixels.
 std::vector<std::string> Wrapped(TCanvas& canvas, const std::string& text, int width) {
     std::vector<std::string> lines;
-    std::string rest = text;
-    while (!rest.empty()) {
-        size_t fits = 0, blank = 0;
-        for (size_t pos = 0; pos < rest.size();) {
-            const size_t next = pos + SjisCharLength(rest, pos);
-            if (canvas.TextWidth(rest.substr(0, next)) > width) break;
-            if (rest[pos] == ' ') blank = next;
-            fits = pos = next;
-        }
-        if (fits == 0) fits = SjisCharLength(rest, 0);  // one character wider than the tile
-        const size_t cut = fits < rest.size() && blank > fits / 2 ? blank : fits;
-        lines.push_back(rest.substr(0, cut));
-        rest.erase(0, cut);
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = NextLine(canvas, text, at, width);
+        lines.push_back(text.substr(at, length));
+        at += length;
     }
     return lines;
 }
 
-// CP932 text on one line of width pixels, cut with "..." where it is longer.
-std::string OneLine(TCanvas& canvas, const std::string& text, int width) {
-    if (canvas.TextWidth(text) <= width) return text;
-    return Wrapped(canvas, text, width - canvas.TextWidth("..."))[0] + "...";
+// CP932 text on one line of width pixels, cut with "..." where it is longer (or where the
+// text was cut before).
+std::string OneLine(TCanvas& canvas, const std::string& text, int width, bool cutBefore) {
+    if (!cutBefore && NextLine(canvas, text, 0, width) == text.size()) return text;
+    return text.substr(0, NextLine(canvas, text, 0, width - canvas.TextWidth("..."))) + "...";
+}
+
+// A caption line shows far less than this many bytes of its text.
+constexpr size_t kCaptionBytes = 1024;
+
+// The first kCaptionBytes of UTF-8 text, or a little less, ending between two characters.
+std::string Head(const std::string& utf8) {
+    if (utf8.size() <= kCaptionBytes) return utf8;
+    size_t end = kCaptionBytes;
+    while (end > 0 && (uint8_t(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.substr(0, end);
 }
 
 }  // namespace
@@ -232,7 +249,8 @@ void TStoryboard::Save(const std::string& path) const {
         // ends here, which always shows.
         std::vector<std::pair<TColor, std::string>> captions, closing;
         auto add = [&](TColor color, const std::string& utf8) {
-            captions.emplace_back(color, OneLine(canvas, Utf8ToCp932(utf8), kTileWidth));
+            captions.emplace_back(color, OneLine(canvas, Utf8ToCp932(Head(utf8)), kTileWidth,
+                                                 utf8.size() > kCaptionBytes));
         };
         if (tile.Page > 0) {
             add(kCaptionColor,

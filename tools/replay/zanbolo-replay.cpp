@@ -73,6 +73,7 @@
 #include "Random.h"
 #include "ShiftJis.h"
 #include "Storyboard.h"
+#include "Tell.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
 
@@ -356,7 +357,16 @@ int main(int argc, char** argv) {
     TGameOptions game;
     game.RememberPlace = options.Remember;
     game.Continue = options.Continue;
-    const int status = RunGame(game);
+    int status = 1;
+    if (HoldsStory("")) {
+        status = RunGame(game);
+    } else {
+        // No story, or one that cannot be read (a folder, a FIFO, a device, a dangling link):
+        // the game does not start, as zanbolo does not.
+        const std::string problem = NoStoryThere("");
+        Tell(problem);
+        system.ShowMessageBox("Zanbolo", problem);
+    }
     frames.Finish(system);
     if (storyboard) {
         storyboard->Finish(status);
