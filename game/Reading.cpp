@@ -16,8 +16,13 @@
 #include "UnitBattle.h"
 #include "UnitBmp.h"
 #include "UnitCommon.h"
+#include "Voice.h"
 
-std::function<TVoiceState()> VoiceState;
+// The voice V switches on (Voice.h); tests put a voice of their own in its place.
+std::function<TVoiceState()> VoiceState = [] {
+    if (!ReadingAloud()) return TVoiceState::Off;
+    return VoiceSpeaking() ? TVoiceState::Speaking : TVoiceState::Finished;
+};
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "StoryPlace.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
+#include "Voice.h"
 
 TMivoMidi* Midi = nullptr;
 TMivoWave* Wave = nullptr;
@@ -26,7 +27,10 @@ std::function<void()> TickObserver;
 void NotifyGame(TGameEvent event, const TStringDynArray& lines) {
     // The pages read through before the remembered one are not seen by anybody.
     if (CatchingUp) return;
-    if (event == TGameEvent::Page) ReadingPageShown(lines);
+    if (event == TGameEvent::Page) {
+        ReadPageAloud(lines);
+        ReadingPageShown(lines);
+    }
     if (GameObserver) GameObserver(event, lines);
 }
 

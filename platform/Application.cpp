@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "Messages.h"
 #include "Tell.h"
+#include "Voice.h"
 #include "Volume.h"
 
 TApplication Application;
@@ -18,7 +19,10 @@ TApplication::TApplication() = default;
 
 TApplication::~TApplication() { DestroyForms(); }
 
-void TApplication::Initialize() { StartVolume(); }
+void TApplication::Initialize() {
+    StartVolume();
+    StartVoice();
+}
 
 bool TApplication::QuitRequested() const {
     return HaveBackends() && SystemBackend().QuitRequested();
@@ -69,8 +73,9 @@ void TApplication::PumpInput() {
     TBackendEvent event;
     while (SystemBackend().PollEvent(event)) {
         if (!FMainForm) continue;
-        // The player's volume keys are the platform's own: no window sees them.
-        if (HandleVolumeKey(event)) continue;
+        // The player's volume keys and the voice's are the platform's own: no window sees
+        // them.
+        if (HandleVolumeKey(event) || HandleVoiceKey(event)) continue;
         if (ReaderKeys && ReaderKeys(event)) continue;
         const bool key = event.Kind == TBackendEvent::TKind::KeyDown ||
                          event.Kind == TBackendEvent::TKind::KeyUp;

@@ -1,5 +1,9 @@
 #include "HeadlessAudio.h"
 
+#include <algorithm>
+
+#include "ShiftJis.h"
+
 std::unique_ptr<THeadlessAudio> CreateHeadlessAudio() { return std::make_unique<THeadlessAudio>(); }
 
 void THeadlessAudio::Record(THeadlessAudioEvent::TKind kind, const std::string& file, bool loop,
@@ -36,4 +40,30 @@ void THeadlessAudio::Beep() { Record(THeadlessAudioEvent::TKind::Beep); }
 // own, so a run at the game's own level records what it always has.
 void THeadlessAudio::SetVolume(float gain) {
     Record(THeadlessAudioEvent::TKind::Volume, {}, false, gain);
+}
+
+void THeadlessAudio::Speak(const std::vector<std::string>& linesUtf8) {
+    std::string text;
+    uint32_t characters = 0;
+    for (const std::string& line : linesUtf8) {
+        text += (text.empty() ? "" : "\n") + line;
+        for (size_t at = 0; at < line.size(); ++characters)
+            at += std::max<size_t>(1, Utf8CharLength(line, at));
+    }
+    FSpeaking = true;
+    FSpeechStart = HaveBackends() ? SystemBackend().Milliseconds() : 0;
+    FSpeechLength = characters * kSpeechMsPerChar;
+    Record(THeadlessAudioEvent::TKind::Speak, text);
+}
+
+void THeadlessAudio::StopSpeaking() {
+    FSpeaking = false;
+    Record(THeadlessAudioEvent::TKind::SpeakStop);
+}
+
+bool THeadlessAudio::Speaking() {
+    if (FSpeaking && HaveBackends() &&
+        SystemBackend().Milliseconds() - FSpeechStart >= FSpeechLength)
+        FSpeaking = false;
+    return FSpeaking;
 }

@@ -18,6 +18,8 @@ struct THeadlessAudioEvent {
         WaveStop,
         Beep,
         Volume,  // the player's volume changed (SetVolume); never at the game's own level
+        Speak,      // lines read aloud (File holds them, one a line)
+        SpeakStop,  // what was being read cut off
     };
     TKind Kind = TKind::Beep;
     // The file as the game named it, mapped to a native path ('/' separators, UTF-8).
@@ -42,6 +44,13 @@ public:
     void WaveStop() override;
     void Beep() override;
     void SetVolume(float gain) override;
+    // A voice that is always there, and that says a line in kSpeechMsPerChar of the virtual
+    // clock for each of its characters, so that "still speaking" is the same in every run.
+    std::string VoiceProblem() override { return {}; }
+    void Speak(const std::vector<std::string>& linesUtf8) override;
+    void StopSpeaking() override;
+    bool Speaking() override;
+    static constexpr uint32_t kSpeechMsPerChar = 150;
 
     // Every call so far, oldest first.
     std::vector<THeadlessAudioEvent> Events;
@@ -53,4 +62,6 @@ private:
                 float gain = 1);
 
     std::string FSong;  // the song loaded last
+    bool FSpeaking = false;
+    uint32_t FSpeechStart = 0, FSpeechLength = 0;  // on the virtual clock
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One input event, already in the platform's terms (virtual-key codes).
 struct TBackendEvent {
@@ -88,6 +89,18 @@ public:
     // game's own level, the loudest). It takes effect at once, also on what is playing. A
     // backend without a volume of its own ignores it.
     virtual void SetVolume(float gain) { (void)gain; }
+
+    // Reading aloud. VoiceProblem says in one line why this backend cannot speak (what to
+    // install), or is empty when it can; it may look for programs and files, so it is asked
+    // when the player switches the voice on, not every page. Speak says the lines (UTF-8, its
+    // symbols already given spoken names) one after the other, through the game's sound and
+    // at the player's volume, cutting what was being said; StopSpeaking cuts it. Speaking
+    // tells whether anything of the last Speak is still to be heard; it is cheap and takes
+    // no wait.
+    virtual std::string VoiceProblem() { return "this build of the game has no voice"; }
+    virtual void Speak(const std::vector<std::string>& linesUtf8) { (void)linesUtf8; }
+    virtual void StopSpeaking() {}
+    virtual bool Speaking() { return false; }
 };
 
 // The active backend. SetBackends takes ownership; the program sets them once at start,

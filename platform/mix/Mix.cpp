@@ -30,6 +30,26 @@ int AddClip(float* stereo, int frames, const std::vector<float>& clip, size_t& a
     return done;
 }
 
+void TrimSilence(std::vector<float>& stereo, float threshold, int leadFrames, int tailFrames) {
+    const size_t frames = stereo.size() / 2;
+    auto loud = [&](size_t frame) {
+        return std::fabs(stereo[2 * frame]) > threshold ||
+               std::fabs(stereo[2 * frame + 1]) > threshold;
+    };
+    size_t first = 0;
+    while (first < frames && !loud(first)) ++first;
+    if (first == frames) {
+        stereo.clear();
+        return;
+    }
+    size_t last = frames - 1;
+    while (!loud(last)) --last;
+    const size_t from = first > size_t(leadFrames) ? first - size_t(leadFrames) : 0;
+    const size_t to = std::min(frames, last + 1 + size_t(std::max(0, tailFrames)));
+    stereo.erase(stereo.begin() + 2 * to, stereo.end());
+    stereo.erase(stereo.begin(), stereo.begin() + 2 * from);
+}
+
 void Ramp(float* stereo, int frames, float& gain, float target, float step) {
     if (gain == target) {
         if (gain == 1) return;
@@ -80,13 +100,37 @@ void TMix::Play(int channel, TClip clip, bool loop) {
     if (channel < 0 || channel >= kChannels || !clip) return;
     std::lock_guard<std::mutex> lock(FLock);
     Cut(FChannels[channel]);
+    FQueued[channel].clear();
     FChannels[channel] = {std::move(clip), 0, loop, FEffectGain, 0};
+    FChannelBusy[channel] = true;
+}
+
+void TMix::Queue(int channel, TClip clip) {
+    if (channel < 0 || channel >= kChannels || !clip) return;
+    std::lock_guard<std::mutex> lock(FLock);
+    FQueued[channel].push_back(std::move(clip));
+    NextOnChannel(channel);
 }
 
 void TMix::Stop(int channel) {
     if (channel < 0 || channel >= kChannels) return;
     std::lock_guard<std::mutex> lock(FLock);
     Cut(FChannels[channel]);
+    FQueued[channel].clear();
+    FChannelBusy[channel] = false;
+}
+
+bool TMix::ChannelSounding(int channel) const {
+    return channel >= 0 && channel < kChannels && FChannelBusy[channel];
+}
+
+void TMix::NextOnChannel(int channel) {
+    TVoice& voice = FChannels[channel];
+    if (!voice.Clip && !FQueued[channel].empty()) {
+        voice = {std::move(FQueued[channel].front()), 0, false, FEffectGain, 0};
+        FQueued[channel].pop_front();
+    }
+    FChannelBusy[channel] = bool(voice.Clip);
 }
 
 void TMix::SetMusic(std::shared_ptr<TMusicSource> music) {
@@ -143,8 +187,16 @@ void TMix::Render(float* stereo, int frames) {
         FVolume = FTargetVolume;
     FRendered = true;
     if (FMusic) FMusic->Render(stereo, frames);
-    for (TVoice& voice : FChannels) {
-        if (voice.Clip && !AddVoice(stereo, frames, voice)) voice = TVoice();
+    for (int channel = 0; channel < kChannels; ++channel) {
+        TVoice& voice = FChannels[channel];
+        if (!voice.Clip) continue;
+        // A clip played once to its last frame has ended too: what is queued after it starts
+        // with the next buffer.
+        if (!AddVoice(stereo, frames, voice) ||
+            (!voice.Loop && voice.FadeLeft == 0 && voice.At >= voice.Clip->size() / 2)) {
+            voice = TVoice();
+            NextOnChannel(channel);
+        }
     }
     FFading.erase(std::remove_if(FFading.begin(), FFading.end(),
                                  [&](TVoice& voice) { return !AddVoice(stereo, frames, voice); }),

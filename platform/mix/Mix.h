@@ -2,8 +2,9 @@
 // code over interleaved 32-bit float stereo frames.
 //
 // Offers: TMix, which an audio callback asks for each buffer (Render), and which the sound's
-// worker tells what to sound (Play, Stop, SetMusic, StopMusic, SetVolume); and the steps it is
-// made of (AddClip, Ramp, Limit) as functions over buffers, which the tests call directly.
+// worker tells what to sound (Play, Queue, Stop, SetMusic, StopMusic, SetVolume); the steps it
+// is made of (AddClip, Ramp, Limit) as functions over buffers, which the tests call directly;
+// and TrimSilence, which cuts a spoken line's silent ends.
 // Depends on: the C++ standard library only (no SDL, no synthesiser, no thread of its own).
 // Used by: the SDL sound backend (platform/sdl/SdlAudio*.cpp), whose audio callback calls
 // Render, and the browser's sound backend, which does the same from its own callback.
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -48,6 +50,12 @@ int FadeFrames(int rate);
 int AddClip(float* stereo, int frames, const std::vector<float>& clip, size_t& at, bool loop,
             float gainFrom, float gainTo);
 
+// Cuts the frames quieter than `threshold` (on both channels) off the start and the end of
+// a clip, keeping leadFrames of them before the first louder frame and tailFrames after the
+// last: a speech synthesiser's lines begin and end with long silences. A clip with no louder
+// frame becomes empty.
+void TrimSilence(std::vector<float>& stereo, float threshold, int leadFrames, int tailFrames);
+
 // Scales frames by a gain that moves from `gain` towards `target` by at most `step` a frame;
 // leaves `gain` where it got to.
 void Ramp(float* stereo, int frames, float& gain, float target, float step);
@@ -68,7 +76,13 @@ public:
 
     // Sounds a clip on a channel (0 .. kChannels-1), cutting what the channel sounded.
     void Play(int channel, TClip clip, bool loop);
+    // Sounds a clip once on a channel after what it sounds and has queued (at once when it is
+    // silent): the lines of a voice, one after the other.
+    void Queue(int channel, TClip clip);
+    // Cuts what the channel sounds, and drops what is queued on it.
     void Stop(int channel);
+    // Whether the channel sounds a clip or has one queued. Takes no lock: any thread may ask.
+    bool ChannelSounding(int channel) const;
 
     // From now on the music is this source's, until StopMusic. The source must have nothing
     // left of a song before (its first frames are heard at once).
@@ -87,7 +101,7 @@ public:
     // The next frames of the whole mix, written over stereo. For the audio callback.
     void Render(float* stereo, int frames);
 
-    static constexpr int kChannels = 2;
+    static constexpr int kChannels = 3;
 
 private:
     struct TVoice {
@@ -98,6 +112,8 @@ private:
         int FadeLeft = 0;  // frames to silence; 0 while the voice is not fading
     };
     void Cut(TVoice& voice);
+    // Starts a channel's next queued clip once it is silent, and tells ChannelSounding.
+    void NextOnChannel(int channel);
     // Adds a voice's next frames; false once it has ended.
     bool AddVoice(float* stereo, int frames, TVoice& voice);
 
@@ -106,6 +122,8 @@ private:
     int FFade;
     const float FEffectGain;
     TVoice FChannels[kChannels];
+    std::deque<TClip> FQueued[kChannels];
+    std::atomic<bool> FChannelBusy[kChannels] = {};
     std::vector<TVoice> FFading;  // voices cut off, and the music's tail, on their way out
     std::shared_ptr<TMusicSource> FMusic;
     std::atomic<float> FTargetVolume{1};

@@ -1,5 +1,16 @@
 #include "MixExecutor.h"
 
+namespace {
+
+// A spoken piece is cut down to its sound: a synthesiser's wave begins and ends with long
+// silences (a third of a second and more). A little is kept before the first sound, so that
+// it starts softly, and a pause after the last, between one piece and the next.
+constexpr float kSilenceLevel = 0.01f;  // -40 dBFS
+constexpr int kLeadMs = 10;
+constexpr int kPauseMs = 120;
+
+}  // namespace
+
 TMixExecutor::TMixExecutor(TSoundWorker& worker, std::unique_ptr<TAudioDevice> device,
                            std::unique_ptr<TSongSource> songs, std::unique_ptr<TSoundFiles> files,
                            float effectGain)
@@ -37,6 +48,10 @@ void TMixExecutor::Do(const TSoundCommand& command) {
             }
             break;
         }
+        case TSoundCommand::kVoice: SayPiece(command.Wave); break;
+        case TSoundCommand::kVoiceStop:
+            FWorker.Timed([this] { FMix->Stop(kVoiceChannel); });
+            break;
         case TSoundCommand::kQuit: break;
     }
 }
@@ -111,6 +126,25 @@ void TMixExecutor::PlayWave(const std::string& path, bool loop) {
 
 void TMixExecutor::StopWave() {
     FWorker.Timed([this] { FMix->Stop(kWaveChannel); });
+}
+
+bool TMixExecutor::VoiceSounding() const { return FMix->ChannelSounding(kVoiceChannel); }
+
+// Each piece is heard once: converted, cut down to its sound and queued after the one before.
+void TMixExecutor::SayPiece(const std::vector<uint8_t>& wave) {
+    if (!DeviceReady()) return;
+    std::string why;
+    TClip clip;
+    FWorker.Timed([&] { clip = FDevice->LoadClip(wave, why); });
+    if (!clip) {
+        FFiles->Report("reading aloud", "a piece of the voice is not played, " + why);
+        return;
+    }
+    auto piece = std::make_shared<std::vector<float>>(*clip);
+    const int rate = FDevice->Rate();
+    TrimSilence(*piece, kSilenceLevel, rate * kLeadMs / 1000, rate * kPauseMs / 1000);
+    if (piece->empty()) return;
+    FWorker.Timed([&] { FMix->Queue(kVoiceChannel, std::move(piece)); });
 }
 
 TClip TMixExecutor::ClipOf(const std::string& key, const std::vector<uint8_t>& file,

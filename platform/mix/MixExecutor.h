@@ -8,7 +8,8 @@
 // Used by: the SDL sound backend (platform/sdl/SdlAudio.cpp) and the browser's
 //   (platform/web/WebAudio.cpp).
 //
-// Waves share one channel, so a new one cuts the one before off; the beep has its own. Each
+// Waves share one channel, so a new one cuts the one before off; the beep has its own, and so
+// has the voice that reads the pages aloud, whose pieces follow one another. Each
 // wave file is read and checked at every play (a file gone since is told as at the first), but
 // converted to the device's format once while its bytes and the device's rate stay the same:
 // a battle sounds the same few waves at every hit.
@@ -98,6 +99,8 @@ public:
 
     // The player's volume; takes no lock (the mix reads it at its next buffer).
     void SetVolume(float gain);
+    // Whether the voice sounds a piece or has one queued; takes no lock.
+    bool VoiceSounding() const;
 
     // How long the device stays open with nothing to play.
     static constexpr std::chrono::seconds kSilenceBeforeClosing{2};
@@ -106,13 +109,14 @@ public:
 
 private:
     using TClock = std::chrono::steady_clock;
-    enum TChannel { kWaveChannel, kBeepChannel };
+    enum TChannel { kWaveChannel, kBeepChannel, kVoiceChannel };
 
     bool DeviceReady();
     void PlaySong(bool loop);
     void StopSong();
     void PlayWave(const std::string& path, bool loop);
     void StopWave();
+    void SayPiece(const std::vector<uint8_t>& wave);
     // The clip of a wave file (key: its path, or "" for the beep), converted again only when
     // its bytes or the device's rate have changed; null, with the reason, when it cannot be.
     TClip ClipOf(const std::string& key, const std::vector<uint8_t>& file, std::string& why);

@@ -61,6 +61,8 @@ void TSoundWorker::Give(TSoundCommand command) {
                 case TSoundCommand::kWave:
                 case TSoundCommand::kWaveStop:
                     return c.Kind == TSoundCommand::kWave || c.Kind == TSoundCommand::kWaveStop;
+                case TSoundCommand::kVoiceStop:
+                    return c.Kind == TSoundCommand::kVoice || c.Kind == TSoundCommand::kVoiceStop;
                 default: return false;
             }
         };

@@ -19,17 +19,20 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct TSoundCommand {
-    enum TKind { kLoad, kPlay, kStop, kFree, kWave, kWaveStop, kBeep, kQuit };
+    enum TKind { kLoad, kPlay, kStop, kFree, kWave, kWaveStop, kBeep, kVoice, kVoiceStop, kQuit };
     TKind Kind;
     std::string Path;  // kLoad, kWave: the file
     bool Loop = false;  // kPlay, kWave
+    std::vector<uint8_t> Wave{};  // kVoice: a spoken piece, as a RIFF WAVE file
 };
 
 // What carries the commands out; every call comes from one thread at a time.
@@ -70,7 +73,8 @@ public:
 
     // The game's side. Queues a command, first dropping those it makes moot: a load or a free
     // every song command before it, a stop the plays still waiting (so that nothing starts
-    // after it), a wave or a wave stop the waves still waiting (each would be cut at once).
+    // after it), a wave or a wave stop the waves still waiting (each would be cut at once),
+    // a voice stop the voice's pieces still waiting.
     // Nothing is queued once the sound has stopped answering.
     void Give(TSoundCommand command);
     // Drops what is still queued, asks the executor to close everything and waits for it,

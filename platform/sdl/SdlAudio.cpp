@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "MixExecutor.h"
@@ -26,6 +27,7 @@
 #include "SongPlayer.h"
 #include "SoundFileReader.h"
 #include "QueuedAudio.h"
+#include "SdlVoice.h"
 #include "SoundWorker.h"
 
 namespace {
@@ -96,12 +98,25 @@ public:
                                                 std::move(songs),
                                                 std::make_unique<TSoundFileReader>(), kEffectGain);
         FWorker->Run(FWorker, FSound);
+        FVoice.emplace([worker = FWorker](TSoundCommand command) { worker->Give(std::move(command)); });
     }
-    // A worker stuck behind the audio thread is left to it, with the device it holds.
-    ~TSdlAudio() override { FWorker->Finish(); }
+    // A worker stuck behind the audio thread is left to it, with the device it holds. The
+    // voice ends first: it gives the worker commands.
+    ~TSdlAudio() override {
+        FVoice.reset();
+        FWorker->Finish();
+    }
 
     // Takes no lock: the mix reads it at its next buffer.
     void SetVolume(float gain) override { FSound->SetVolume(gain); }
+
+    std::string VoiceProblem() override { return FVoice->Problem(); }
+    void Speak(const std::vector<std::string>& linesUtf8) override { FVoice->Speak(linesUtf8); }
+    void StopSpeaking() override { FVoice->Stop(); }
+    // A piece still to be made, given to the worker and not yet in the mix, or sounding.
+    bool Speaking() override {
+        return FVoice->Busy() || FWorker->Pending() || FSound->VoiceSounding();
+    }
 
     TSoundWorker& Worker() { return *FWorker; }
     TMixExecutor& Sound() { return *FSound; }
@@ -110,6 +125,7 @@ public:
 private:
     std::shared_ptr<TMixExecutor> FSound;
     TSdlSongs* FSongs;  // the executor's
+    std::optional<TSdlVoice> FVoice;
 };
 
 // The test hooks take the backend CreateSdlAudio made; any other is a mistake in the test.

@@ -182,4 +182,44 @@ TEST(Mix, SoundingUntilTheLastFadeHasEnded) {
     EXPECT_FALSE(mix.Sounding());
 }
 
+// Queued clips follow one another on their channel, each once; a stop cuts the one sounding
+// and drops the rest, and the channel tells whether it still has anything to sound.
+TEST(Mix, QueuedClipsPlayInTurnUntilTheChannelIsStopped) {
+    TMix mix(kRate, 1);
+    EXPECT_FALSE(mix.ChannelSounding(2));
+    mix.Queue(2, Level(0.1f, 256));
+    mix.Queue(2, Level(0.2f, 256));
+    mix.Queue(2, Level(0.3f, 256));
+    EXPECT_TRUE(mix.ChannelSounding(2));
+    EXPECT_FALSE(mix.ChannelSounding(0));
+    std::vector<float> heard = Listen(mix, 3 * 256);
+    EXPECT_NEAR(heard[10], 0.1f, 1e-5);
+    EXPECT_NEAR(heard[256 + 10], 0.2f, 1e-5);
+    EXPECT_NEAR(heard[512 + 10], 0.3f, 1e-5);
+    EXPECT_FALSE(mix.ChannelSounding(2));
+
+    mix.Queue(2, Level(0.5f, kRate));
+    mix.Queue(2, Level(0.4f, kRate));
+    Listen(mix, 256);
+    mix.Stop(2);
+    EXPECT_FALSE(mix.ChannelSounding(2));
+    heard = Listen(mix, 4 * 256);
+    EXPECT_LT(LargestStep(heard), 0.02f);
+    EXPECT_EQ(heard.back(), 0);  // the second clip never starts
+}
+
+// A line's silent start and end are cut down to what is kept around the sound; a clip that
+// is all silence is nothing.
+TEST(Mix, TrimSilenceKeepsTheSoundAndWhatIsAskedAroundIt) {
+    std::vector<float> clip = {0, 0, 0.01f, 0, 0, 0, 0.5f, 0.5f, 0, -0.3f, 0, 0, 0, 0, 0, 0};
+    TrimSilence(clip, 0.05f, 1, 2);
+    EXPECT_EQ(clip, (std::vector<float>{0, 0, 0.5f, 0.5f, 0, -0.3f, 0, 0, 0, 0}));
+    std::vector<float> edge = {0.9f, 0.9f, 0, 0};
+    TrimSilence(edge, 0.05f, 5, 5);
+    EXPECT_EQ(edge, (std::vector<float>{0.9f, 0.9f, 0, 0}));
+    std::vector<float> quiet = {0.01f, 0, 0, 0.02f};
+    TrimSilence(quiet, 0.05f, 1, 1);
+    EXPECT_TRUE(quiet.empty());
+}
+
 }  // namespace

@@ -47,6 +47,8 @@ std::string ToJson(const THeadlessAudioEvent& event) {
         {"{\"ev\":\"wave\",\"op\":\"stop\"", false, false},
         {"{\"ev\":\"beep\"", false, false},
         {"{\"ev\":\"volume\"", false, false},
+        {"{\"ev\":\"voice\",\"op\":\"speak\"", false, false},
+        {"{\"ev\":\"voice\",\"op\":\"stop\"", false, false},
     };
     const TShape& shape = kShapes[static_cast<size_t>(event.Kind)];
     std::string out = shape.Head;
@@ -54,6 +56,7 @@ std::string ToJson(const THeadlessAudioEvent& event) {
         out += ",\"file\":" + JsonString(event.File);
     }
     if (shape.HasLoop) out += event.Loop ? ",\"loop\":true" : ",\"loop\":false";
+    if (event.Kind == THeadlessAudioEvent::TKind::Speak) out += ",\"text\":" + JsonString(event.File);
     if (event.Kind == THeadlessAudioEvent::TKind::Volume) {
         char gain[32];
         std::snprintf(gain, sizeof gain, ",\"gain\":%.4f", double(event.Gain));

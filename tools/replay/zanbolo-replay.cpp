@@ -43,6 +43,9 @@
 //   {"ev":"beep"}                                 the message beep
 //   {"ev":"volume","gain":0.5012}                 the player's volume changed (M, -, +), or
 //                                                 a remembered one other than the game's own
+//   {"ev":"voice","op":"speak","text":"..."}      a page read aloud (V), its lines as the voice
+//                                                 is given them, one a line
+//   {"ev":"voice","op":"stop"}                    what was being read cut off
 //   {"ev":"error","message":"..."}                every error the game reports
 //   {"ev":"tile","page":3,"line":27,"enemy":"Oskaret","cut":[...],"errors":[...],"end":"..."}
 //                                                 a storyboard tile: page 0 for the closing
@@ -331,7 +334,7 @@ int main(int argc, char** argv) {
         // A load is part of a play, a free part of the end.
         if (event.Kind == K::MidiLoad || event.Kind == K::MidiFree) return;
         THeadlessAudioEvent shown = event;
-        shown.File = FileNameToUtf8(event.File);
+        if (event.Kind != K::Speak) shown.File = FileNameToUtf8(event.File);
         out.Audio(now(), shown);
     };
     GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
