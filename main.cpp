@@ -51,6 +51,7 @@ constexpr const char* kHelp =
     "Page Up and Page Down (or the wheel) look back through the pages read, Ctrl held or\n"
     "Tab skips the pages read before, A turns the pages by themselves.\n"
     "M mutes and unmutes, - and + step the volume by 3 dB (remembered).\n"
+    "V reads each page aloud, or stops (with Open JTalk; ZANBOLO_VOICE names another voice).\n"
     "Close the window or press Ctrl+Q to quit. Messages go to standard error.\n";
 constexpr TProgramInfo kProgram = {
     "zanbolo",

@@ -21,7 +21,11 @@ test_packages=(
   python3 python3-pil python3-numpy fonts-symbola sox
   desktop-file-utils appstream groff-base
   chromium
+  open-jtalk open-jtalk-mecab-naist-jdic
 )
+# Reading aloud's voice, hts-voice-nitech-jp-atr503-m001, is in Debian's contrib, which a
+# plain Debian has not enabled: the voice's test uses a stand-in for Open JTalk without it,
+# and the real program as well when the voice is installed.
 # The web page: emscripten and the tools the libraries' Debian source packages are unpacked
 # and built with, the font cutter, npm for the synthesiser.
 web_packages=(
