@@ -58,11 +58,12 @@ play() {
 # Reads the sound of a run: where the wave marks the turn, and where the voice is heard before
 # and after it; fails unless the first page's voice was heard, stopped at the turn, and the
 # second page's started within 150 ms. $2: the levels of the two pages' voices when they are
-# known (the stand-in's), else "any". $3, when given: how long the synthesiser alone takes for
-# the second page's first piece, in ms; over 80 (on an idle machine it takes about 60), the
-# machine is too busy for the time to mean anything: it is printed, not judged.
+# known (the stand-in's), else "any". $3: how long the synthesiser alone takes for the second
+# page's first piece, in ms; over 80 (on an idle machine Open JTalk takes about 60, the
+# stand-in 30), the machine is too busy for the time to mean anything: it is printed, not
+# judged.
 check_sound() {
-  /usr/bin/python3 - "$out/$1.raw" "$2" "${3:-0}" <<'PY'
+  /usr/bin/python3 - "$out/$1.raw" "$2" "$3" <<'PY'
 import array, sys
 raw, levels, bare = sys.argv[1], sys.argv[2], float(sys.argv[3])
 rate = 44100
@@ -112,6 +113,21 @@ elif latency > 150:
 PY
 }
 
+# How long the synthesiser $1 alone takes for the second page's first piece, at its best of
+# three now, in ms, with the voice $2.
+bare_ms() {
+  /usr/bin/python3 - "$1" "$dictionary" "$2" <<'PY'
+import subprocess, sys, time
+times = []
+for _ in range(3):
+    start = time.monotonic()
+    subprocess.run([sys.argv[1], "-x", sys.argv[2], "-m", sys.argv[3], "-ow", "/dev/stdout"],
+                   input="二の　\n".encode(), stdout=subprocess.DEVNULL, check=True)
+    times.append((time.monotonic() - start) * 1000)
+print(round(min(times)))
+PY
+}
+
 # Without Open JTalk on the PATH: one line that names the packages, and the game goes on.
 play missing 0.5 PATH="$out/nowhere"
 grep -q "cannot read aloud: open_jtalk is not on the PATH; install the packages open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001" \
@@ -132,7 +148,9 @@ touch "$out/stand-in.htsvoice"
 play stand-in 1 PATH="$out/bin:$PATH" ZANBOLO_VOICE="$out/stand-in.htsvoice" \
   STAND_IN_SPOKEN="$out/spoken.txt"
 # The stand-in's levels, through the effects' level of the mix (91/128).
-check_sound stand-in 0.142,0.284 || fail "stand-in: see above"
+bare=$(STAND_IN_SPOKEN= bare_ms "$lib/stand-in-open-jtalk.py" "$out/stand-in.htsvoice")
+echo "the stand-in alone: $bare ms for the piece"
+check_sound stand-in 0.142,0.284 "$bare" || fail "stand-in: see above"
 grep -qx 'ひだりグー　したチョキ　みぎパー' "$out/spoken.txt" ||
   fail "the arrows were not given spoken names: $(cat "$out/spoken.txt")"
 grep -q '^二の' "$out/spoken.txt" || fail "the second page was not read: $(cat "$out/spoken.txt")"
@@ -140,18 +158,7 @@ echo "stand-in: the lines it was given: $(tr '\n' '|' <"$out/spoken.txt")"
 
 if command -v open_jtalk >/dev/null && [ -f "$real_voice" ]; then
   play open-jtalk 2
-  # The synthesiser's own time for the second page's first piece, at its best of three now.
-  bare=$(/usr/bin/python3 - "$dictionary" "$real_voice" <<'PY'
-import subprocess, sys, time
-times = []
-for _ in range(3):
-    start = time.monotonic()
-    subprocess.run(["open_jtalk", "-x", sys.argv[1], "-m", sys.argv[2], "-ow", "/dev/stdout"],
-                   input="二の　\n".encode(), stdout=subprocess.DEVNULL, check=True)
-    times.append((time.monotonic() - start) * 1000)
-print(round(min(times)))
-PY
-  )
+  bare=$(bare_ms open_jtalk "$real_voice")
   echo "Open JTalk alone: $bare ms for the piece"
   check_sound open-jtalk any "$bare" || fail "Open JTalk: see above"
 else
