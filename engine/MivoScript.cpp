@@ -255,6 +255,15 @@ void TMivoScript::Finish() {
     FFinished = true;
 }
 
+void TMivoScript::Rewind() {
+    if (!FUnits.empty()) FUnits.back().Position = 0;
+    FLineCount = 0;
+    FFinished = false;
+    FPageFull = false;
+    FPageTextStart = -1;
+    FAdvances = 0;
+}
+
 bool TMivoScript::IsCommand(const std::string& line, const std::string& name,
                             TStringDynArray& words) const {
     words = SplitWords(line);

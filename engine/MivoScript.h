@@ -123,6 +123,10 @@ public:
     bool JumpTo(const std::string& label);
     // Ends the script and asks the application to terminate.
     void Finish();
+    // Goes back to the first line of the newest unit, as it was loaded: nothing read, no page
+    // open, not finished, no Advance counted. (The application's terminate request that the
+    // end made, if any, is the caller's to take back.)
+    void Rewind();
     // Whether the line's first word is name (ASCII letters compared without case); words
     // gets the line's word list.
     bool IsCommand(const std::string& line, const std::string& name, TStringDynArray& words) const;

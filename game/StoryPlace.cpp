@@ -17,6 +17,7 @@
 #include "Storage.h"
 #include "Tell.h"
 #include "UnitBattle.h"
+#include "UnitBmp.h"
 #include "UnitCommon.h"
 
 bool CatchingUp = false;
@@ -66,8 +67,7 @@ int64_t OpenPlace() {
     try {
         const std::vector<uint8_t> text = ReadFileBytes(path, kMaxPlaceBytes);
         if (!ParsePlace(std::string(text.begin(), text.end()), stored, problem)) {
-            if (GameOptions.Continue)
-                Tell(path + ": not a remembered place (" + problem + ")" + firstPage);
+            if (GameOptions.Continue) Tell(path + ": " + problem + firstPage);
             return 1;
         }
     } catch (const EFOpenError& error) {
@@ -94,6 +94,19 @@ int64_t OpenPlace() {
         return 1;
     }
     return stored.Page;
+}
+
+// Back to the first page of the story after a reading through that ran into its end: what
+// that reading changed goes back to how a start leaves it, and the pages read from now on are
+// remembered.
+void StartOver() {
+    gLater.clear();
+    gPlace.Furthest = 0;
+    Script->Rewind();
+    Application.CancelTerminate();
+    ResetBattleState();
+    CmdChara({kCharaCommand.Name});
+    Script->Advance();
 }
 
 void WritePlace(const TStoryPlace& place) {
@@ -130,6 +143,14 @@ void StartStory() {
         if (BattleActive) EndBattle();
     }
     CatchingUp = false;
+    if (Script->Finished()) {
+        // The story ends sooner (the place was made up, or remembered from a reading whose
+        // errors cut its pages otherwise): it starts over, as a fresh start would begin it.
+        Tell(NativePath(kStoryFile) + " ends before page " + std::to_string(page) +
+             ", the remembered one; the story starts on its first page");
+        StartOver();
+        return;
+    }
     // The remembered page was turned to by a key or a won battle, not by the start, so an
     // error on it is told and the game goes on, as it did then.
     try {
@@ -187,26 +208,30 @@ std::string FormatPlace(const TStoryPlace& place) {
 }
 
 bool ParsePlace(const std::string& text, TStoryPlace& place, std::string& problem) {
-    // Every line ends with a line end, so a file cut short anywhere is told as such.
-    if (text.empty() || text.back() != '\n') {
-        problem = "it is cut short";
+    // A file that does not begin as a place file is not one, whatever else it holds.
+    const std::string header = std::string(kPlaceHeader) + "\n";
+    if (text.compare(0, header.size(), header) != 0) {
+        problem = header.compare(0, text.size(), text) == 0
+                      ? "a place file cut short"
+                      : "not a place file (its first line is not \"" + std::string(kPlaceHeader) +
+                            "\")";
         return false;
     }
-    std::istringstream in(text);
-    std::string header, story, page;
-    std::getline(in, header);
+    // Every line ends with a line end, so a file cut short anywhere is told as such.
+    if (text.back() != '\n') {
+        problem = "a place file cut short";
+        return false;
+    }
+    std::istringstream in(text.substr(header.size()));
+    std::string story, page;
     std::getline(in, story);
     std::getline(in, page);
     std::string rest;
-    if (header != kPlaceHeader) {
-        problem = "its first line is not \"" + std::string(kPlaceHeader) + "\"";
-        return false;
-    }
     const auto hex = [](const std::string& s) {
         return s.size() == 16 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
     };
     if (story.compare(0, 6, "story ") != 0 || !hex(story.substr(6))) {
-        problem = "its second line is not the story's checksum";
+        problem = "a damaged place file: its second line is not the story's checksum";
         return false;
     }
     place = TStoryPlace{story.substr(6), 0, false};
@@ -217,15 +242,15 @@ bool ParsePlace(const std::string& text, TStoryPlace& place, std::string& proble
                number.find_first_not_of("0123456789") == std::string::npos) {
         place.Page = std::stoll(number);
         if (place.Page > kMaxRememberedPage) {
-            problem = "page " + number + " is more than any reading turns";
+            problem = "a damaged place file: page " + number + " is more than any reading turns";
             return false;
         }
     } else {
-        problem = "its third line is not a page number";
+        problem = "a damaged place file: its third line is not a page number";
         return false;
     }
     if (std::getline(in, rest)) {
-        problem = "it has more than three lines";
+        problem = "a damaged place file: it has more than three lines";
         return false;
     }
     return true;

@@ -60,7 +60,8 @@ struct TStoryPlace {
 // millisecond each, so a made-up number can hold the start for a few seconds at most.
 constexpr int64_t kMaxRememberedPage = 20000;
 std::string FormatPlace(const TStoryPlace& place);
-// False, with what is wrong, for a file that is not such a place (a torn one included).
+// False, with what is wrong, for a file that is not such a place: "not a place file (...)",
+// "a place file cut short" (a torn one) or "a damaged place file: ...".
 bool ParsePlace(const std::string& text, TStoryPlace& place, std::string& problem);
 // The place file of the story file (a native path); empty when there is no state folder.
 std::string PlaceFileFor(const std::string& storyPath);

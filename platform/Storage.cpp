@@ -3,11 +3,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include "Exceptions.h"
 
@@ -50,6 +53,29 @@ bool WriteAll(int handle, const std::string& content) {
     return true;
 }
 
+// The new copies of the file at path that writers which were killed mid-write left beside it
+// (path.XXXXXX) are removed: each one no writer holds locked and older than a second, so
+// that neither a copy another game is writing nor one it has just made is taken away.
+void RemoveLeftoverCopies(const std::string& path, const std::string& folder) {
+    const std::string prefix = std::filesystem::path(path).filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                   prefix.size()) != std::string::npos)
+            continue;
+        const std::string copy = entry.path().string();
+        const int handle = open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0) continue;
+        struct stat info;
+        if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_mtime + 1 < std::time(nullptr) && flock(handle, LOCK_EX | LOCK_NB) == 0)
+            unlink(copy.c_str());
+        close(handle);
+    }
+}
+
 }  // namespace
 
 std::string StoreFolder(TStoreKind kind) {
@@ -67,9 +93,12 @@ void WriteFileAtomically(const std::string& path, const std::string& content) {
     MakeFolders(path);
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    RemoveLeftoverCopies(path, folder);
     std::string temporary = path + ".XXXXXX";
     const int handle = mkostemp(&temporary[0], O_CLOEXEC);
     if (handle < 0) throw EInOutError(Failure(path, "cannot write a new copy", errno));
+    // Locked while it is written, so that another game's clean-up leaves it alone.
+    flock(handle, LOCK_EX);
     const bool written = WriteAll(handle, content) && fsync(handle) == 0;
     const int error = errno;
     if (close(handle) != 0 || !written) {

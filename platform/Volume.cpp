@@ -86,7 +86,10 @@ void StartVolume() {
         return;
     }
     gVolume = stored;
-    if (!(gVolume == TVolume{}) && HaveBackends()) AudioBackend().SetVolume(gVolume.Gain());
+    if (gVolume == TVolume{}) return;
+    // A game that starts quieter than its own level, or silent, says why.
+    Tell(gVolume.Describe() + ", as remembered in " + path);
+    if (HaveBackends()) AudioBackend().SetVolume(gVolume.Gain());
 }
 
 bool HandleVolumeKey(const TBackendEvent& event) {

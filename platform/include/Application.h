@@ -54,6 +54,8 @@ public:
 
     // Asks the application to end: the frame loop returns after its current pass.
     void Terminate() { FTerminated = true; }
+    // Takes a Terminate back before the message loop has acted on it.
+    void CancelTerminate() { FTerminated = false; }
     bool Terminated() const { return FTerminated; }
     // Whether the user has asked from outside for the program to end (a quit signal), which
     // the message loop acts on at its next pass. Work that runs before the loop starts or

@@ -24,7 +24,7 @@ std::string StoreFolder(TStoreKind kind);
 // missing (only the player may enter them), the content goes to a new file beside it, is
 // flushed to the disk and then renamed over the old one, and the folder is flushed too.
 // Raises EInOutError naming the file and the reason; the old file is then untouched and no
-// new file is left behind.
+// new file is left behind. Copies that writers killed mid-write left beside it are removed.
 void WriteFileAtomically(const std::string& path, const std::string& content);
 
 // A 64-bit FNV-1a checksum of the bytes, as 16 lower-case hex digits: enough to tell an

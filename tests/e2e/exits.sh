@@ -101,6 +101,7 @@ for start in spoilt none; do
   ends_with "$name" 0
   grep -qx 'volume -3 dB' "$volume_file" || fail "$name: the volume was not remembered"
 done
+rm -f "$volume_file"  # the games below start at the game's own level, which says nothing
 echo "standard error a closed pipe: the game plays on, status 0, the volume remembered"
 
 # ---- The quit signals on the game-over page, which waits seconds for a key between looks: a

@@ -185,26 +185,41 @@ TEST(Continue, APlaceThatCannotBeUsedIsToldOnceAndTheStoryStartsOnItsFirstPage) 
              const std::string whole = place(run);
              fixture::WriteFile(run.PlaceFile(), whole.substr(0, whole.size() - 2));
          },
-         "not a remembered place (it is cut short); the story starts on its first page"},
+         "a place file cut short; the story starts on its first page"},
+        {"random bytes",
+         [](const TContinueRun& run) {
+             std::string noise;
+             for (int i = 0; i < 300; ++i) noise += char((i * 7919) % 256);
+             fixture::WriteFile(run.PlaceFile(), noise);
+         },
+         ": not a place file (its first line is not \"zanbolo place 1\"); the story starts"},
         {"malformed",
          [](const TContinueRun& run) {
              fixture::WriteFile(run.PlaceFile(), "zanbolo place 1\nstory 0123\npage 3\n");
          },
-         "not a remembered place (its second line is not the story's checksum)"},
+         "a damaged place file: its second line is not the story's checksum"},
         {"a page that is no number",
          [&](const TContinueRun& run) {
              std::string text = place(run);
              text.replace(text.rfind("page "), std::string::npos, "page -3\n");
              fixture::WriteFile(run.PlaceFile(), text);
          },
-         "not a remembered place (its third line is not a page number)"},
+         "a damaged place file: its third line is not a page number"},
         {"a page no reading gets to",
          [&](const TContinueRun& run) {
              std::string text = place(run);
              text.replace(text.rfind("page "), std::string::npos, "page 999999999999\n");
              fixture::WriteFile(run.PlaceFile(), text);
          },
-         "(page 999999999999 is more than any reading turns)"},
+         "a damaged place file: page 999999999999 is more than any reading turns"},
+        {"a page the story does not have",
+         [&](const TContinueRun& run) {
+             std::string text = place(run);
+             text.replace(text.rfind("page "), std::string::npos, "page 19999\n");
+             fixture::WriteFile(run.PlaceFile(), text);
+         },
+         "zanbolo: dat/story.txt ends before page 19999, the remembered one; the story starts "
+         "on its first page\n"},
         {"the story changed",
          [](const TContinueRun& run) {
              std::string story = ReadText(fs::path(run.Path()) / "dat/story.txt");

@@ -1,7 +1,11 @@
 #include "Storage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "Exceptions.h"
@@ -69,6 +73,30 @@ TEST(Storage, AFileIsReplacedWholeAndAFailedWriteLeavesTheOldOneAndNoOther) {
               2);
     // A file where a folder should be.
     EXPECT_THROW(WriteFileAtomically((file / "under").string(), "x"), EInOutError);
+}
+
+// A write removes the copies a killed writer left beside the file, but not the copy another
+// writer holds (locked) or has just made, nor other files.
+TEST(Storage, AWriteRemovesTheCopiesKilledWritersLeft) {
+    TTempDir dir;
+    const fs::path file = fs::path(dir.Path()) / "place";
+    const auto make = [&](const std::string& name, bool old) {
+        const fs::path path = fs::path(dir.Path()) / name;
+        WriteFileAtomically(path.string(), "x");
+        if (old) fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(10));
+        return path;
+    };
+    const fs::path left = make("place.Ab3xYz", true), held = make("place.Held00", true),
+                   young = make("place.New000", false), other = make("place.Ab3xY", true),
+                   otherFile = make("volume.Ab3xYz", true);
+    const int lock = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    WriteFileAtomically(file.string(), "new\n");
+    close(lock);
+    EXPECT_FALSE(fs::exists(left));
+    for (const fs::path& kept : {held, young, other, otherFile}) EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_EQ(ReadText(file), "new\n");
 }
 
 TEST(Storage, TheChecksumTellsEveryByteAndIsSixteenHexDigits) {

@@ -131,7 +131,7 @@ TEST_F(FormTest, TheVolumeIsRememberedAndASettingThatCannotBeReadIsToldOnce) {
     EXPECT_EQ(ReadText(file),
               "# The game's volume: 0 dB is its own level, the loudest; off is silence.\n"
               "volume -6 dB\nmuted yes\n");
-    EXPECT_EQ(start(), "");
+    EXPECT_EQ(start(), "zanbolo: muted (M unmutes), as remembered in " + file + "\n");
     EXPECT_EQ(Gains(), std::vector<float>{0});
     press({'M'});
     EXPECT_EQ(Gains(), (std::vector<float>{0, Db(-6)}));
@@ -160,7 +160,7 @@ TEST_F(FormTest, TheVolumeIsRememberedAndASettingThatCannotBeReadIsToldOnce) {
         EXPECT_EQ(CurrentVolume(), TVolume{});
     }
     fixture::WriteFile(file, "# by hand\n\nvolume off\nmuted no\n");
-    start();
+    EXPECT_EQ(start(), "zanbolo: volume off, as remembered in " + file + "\n");
     EXPECT_EQ(Gains(), std::vector<float>{0});
 
     // A file where the folder should be: told once, and the keys still work.
