@@ -235,11 +235,15 @@ TEST(Reading, AutoTurnsEachPageAfterADelayThatGrowsWithItsText) {
 
 class ReadingGameTest : public GameTest {
 protected:
+    // The game's own voice query comes back for the tests after these.
     void TearDown() override {
-        VoiceState = nullptr;
+        VoiceState = FVoiceState;
         GameOptions = TGameOptions{};
         GameTest::TearDown();
     }
+
+private:
+    const std::function<TVoiceState()> FVoiceState = VoiceState;
 };
 
 // With the voice on, auto turns half a second after the voice has finished, however long
