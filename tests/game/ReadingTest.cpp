@@ -233,6 +233,26 @@ TEST(Reading, AutoTurnsEachPageAfterADelayThatGrowsWithItsText) {
     EXPECT_EQ(PageTimes(off).size(), 2u);
 }
 
+// With the voice reading aloud (V), auto turns each page half a second after the voice has
+// said it: the headless voice takes a fixed time a character.
+TEST(Reading, AutoWaitsForTheVoice) {
+    const TReadingRun story;
+    const auto events = story.Run("300 V\n400 A\n", "--until 20000");
+    const std::vector<long> at = PageTimes(events);
+    const auto lines = Fields(events, "page", "lines");
+    ASSERT_EQ(at.size(), 4u) << "the battle's page is not turned";
+    // Characters said on the first three pages; the first is said from V on.
+    const long said[] = {3, 20, 50};
+    const long from[] = {300, at[1], at[2]};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lines[i]);
+        const long wait = said[i] * THeadlessAudio::kSpeechMsPerChar + kAutoAfterVoiceMs;
+        // The voice's end is seen on a tick, and the turn comes on a tick.
+        EXPECT_GE(at[i + 1] - from[i], wait);
+        EXPECT_LE(at[i + 1] - from[i], wait + 102);
+    }
+}
+
 class ReadingGameTest : public GameTest {
 protected:
     // The game's own voice query comes back for the tests after these.
