@@ -36,3 +36,5 @@ void TMivoMidi::Play(const std::string& fileName, bool loop) {
 }
 
 void TMivoMidi::Stop() { GGSStop(); }
+
+void TMivoMidi::Prepare(const std::vector<std::string>& fileNames) { PrepareSongs(fileNames); }

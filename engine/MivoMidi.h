@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Set while a player is alive; a second one only beeps.
 extern bool MidiCreated;
@@ -18,4 +19,7 @@ public:
     void Play(const std::string& fileName, bool loop);
     // Stops the music; harmless when nothing plays.
     void Stop();
+    // The songs (paths as the game builds them) that Play may be given, before the first:
+    // the music gets ready for just those, and still plays any other.
+    void Prepare(const std::vector<std::string>& fileNames);
 };

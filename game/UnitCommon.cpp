@@ -1,5 +1,7 @@
 #include "UnitCommon.h"
 
+#include <algorithm>
+
 #include "Application.h"
 #include "Exceptions.h"
 #include "GameMain.h"
@@ -44,6 +46,20 @@ void AddStoryCommand() {
     });
 }
 
+// The songs the story's #midi lines name, each once, as CmdMidi plays them.
+std::vector<std::string> StorySongs(const TMivoScript& script) {
+    std::vector<std::string> songs;
+    TStringDynArray words;
+    for (const TScriptUnit& unit : script.Units()) {
+        for (const std::string& line : unit.Lines) {
+            if (!script.IsCommand(line, kMidiCommand.Name, words) || words.size() < 2) continue;
+            const std::string song = kDataFolder + words[1];
+            if (std::find(songs.begin(), songs.end(), song) == songs.end()) songs.push_back(song);
+        }
+    }
+    return songs;
+}
+
 }  // namespace
 
 void InitGame(TMivoForm* Form) {
@@ -69,6 +85,9 @@ void InitGame(TMivoForm* Form) {
     AddStoryCommand<kWaveCommand, CmdWave>();
     AddStoryCommand<kBattleCommand, CmdBattle>();
     AddStoryCommand<kCharaCommand, CmdChara>();
+    // The music gets ready for just the songs the story names (the desktop loads only what
+    // of its SoundFont they reach).
+    Midi->Prepare(StorySongs(*Script));
     // The first page may use the commands and draws into the bitmaps, so both come first.
     CreateBitmaps();
     Timer->AddThread(MainTick, 50, "MAIN");

@@ -41,3 +41,9 @@ int GGSFree() {
     AudioBackend().MidiFree();
     return 0;
 }
+
+void PrepareSongs(const std::vector<std::string>& fileNames) {
+    std::vector<std::string> paths;
+    for (const std::string& name : fileNames) paths.push_back(NativePath(name));
+    AudioBackend().MidiSongs(paths);
+}

@@ -63,9 +63,10 @@ struct TTempo {
 };
 
 // Reads the events of one track; returns why it cannot be played (to follow "track N"), or
-// empty, its length in ticks and its tempo events added to tempos.
+// empty, its length in ticks and its tempo events added to tempos. Each event read goes to
+// sink, when there is one, as event (its Track already set).
 std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks,
-                       std::vector<TTempo>& tempos) {
+                       std::vector<TTempo>& tempos, const TMidiEventSink& sink, TMidiEvent& event) {
     ticks = 0;
     // Running status: the last channel message's status byte, in force until a sysex or a
     // meta event ends it. FluidSynth keeps a sysex's or a meta event's status running
@@ -105,15 +106,24 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks,
         } else {
             return "has a data byte before any status byte";
         }
+        event.Tick = uint32_t(ticks);
+        event.Status = byte;
         if (byte < 0xF0) {
             status = byte;
-            if (!skip((byte & 0xE0) == 0xC0 ? 1 : 2)) return why;  // program, pressure: one
+            const uint32_t count = (byte & 0xE0) == 0xC0 ? 1 : 2;  // program, pressure: one
+            if (!skip(count)) return why;
+            if (sink) {
+                event.Data[0] = p[-int(count)];
+                event.Data[1] = count == 2 ? p[-1] : 0;
+                sink(event);
+            }
             continue;
         }
         status = 0;
         cancelled = true;
         if (byte == 0xF0) {
             if (!number(length) || !skip(length)) return why;
+            if (sink) sink(event);
         } else if (byte == 0xFF) {
             if (p == end) return kEventCut;
             const uint8_t type = *p++;
@@ -134,6 +144,10 @@ std::string CheckTrack(const uint8_t* p, const uint8_t* end, uint64_t& ticks,
                 const uint32_t micros = uint32_t(data[0]) << 16 | data[1] << 8 | data[2];
                 if (micros == 0) return "sets a tempo of 0";
                 tempos.push_back({ticks, micros});
+                if (sink) {
+                    event.Tempo = micros;
+                    sink(event);
+                }
             }
             if (type == 0x2F) return {};  // end of track; what follows is never read
         } else if (byte == 0xF7) {
@@ -244,7 +258,9 @@ void FitWaveSizes(std::vector<uint8_t>& file) {
     put(sizes.DataSizeAt, sizes.Data);
 }
 
-std::string CheckMidiFile(const uint8_t* data, size_t size) {
+std::string CheckMidiFile(const uint8_t* data, size_t size) { return ReadMidiEvents(data, size, {}); }
+
+std::string ReadMidiEvents(const uint8_t* data, size_t size, const TMidiEventSink& sink) {
     if (size == 0) return "it is empty";
     if (size < 8 || !IsTag(data, "MThd")) return "it is not a standard MIDI file";
     const uint32_t headerSize = Be32(data + 4);
@@ -282,7 +298,10 @@ std::string CheckMidiFile(const uint8_t* data, size_t size) {
             return which + " says " + Bytes(length) + ", only " + Bytes(end - p - 8) + " follow";
         }
         uint64_t ticks;
-        if (std::string why = CheckTrack(p + 8, p + 8 + length, ticks, tempos); !why.empty()) {
+        TMidiEvent event;
+        event.Track = track - 1;
+        if (std::string why = CheckTrack(p + 8, p + 8 + length, ticks, tempos, sink, event);
+            !why.empty()) {
             return which + " " + why;
         }
         songTicks = std::max(songTicks, ticks);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,22 @@ void FitWaveSizes(std::vector<uint8_t>& file);
 // each time it ends, inside the audio callback; a song it cannot load it tries again
 // without end.
 std::string CheckMidiFile(const uint8_t* data, size_t size);
+
+// One event of a song as FluidSynth's player reads it: a channel message (Status 0x80 to
+// 0xEF, with its one or two data bytes as they stand in the file), a sysex (Status 0xF0) or
+// a tempo (Status 0xFF, Tempo in microseconds a quarter note).
+struct TMidiEvent {
+    uint32_t Track = 0;  // from 0, in the file's order
+    uint32_t Tick = 0;   // from the track's start
+    uint8_t Status = 0;
+    uint8_t Data[2] = {0, 0};
+    uint32_t Tempo = 0;
+};
+using TMidiEventSink = std::function<void(const TMidiEvent&)>;
+
+// CheckMidiFile, handing each event it reads to sink, track by track in the file's order.
+// When it returns a reason, the events given so far are not the song's.
+std::string ReadMidiEvents(const uint8_t* data, size_t size, const TMidiEventSink& sink);
 
 // A 16-bit PCM RIFF WAVE file of one channel holding samples at sampleRate.
 std::vector<uint8_t> MakeWaveFile(const std::vector<int16_t>& samples, uint32_t sampleRate);

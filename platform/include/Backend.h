@@ -82,6 +82,9 @@ public:
     virtual void MidiPlay(bool loop) = 0;
     virtual void MidiStop() = 0;
     virtual void MidiFree() = 0;
+    // The songs the story names, before the first is loaded: a backend may get ready for
+    // them (the SDL one loads only what of its SoundFont they need). Ignored by default.
+    virtual void MidiSongs(const std::vector<std::string>& nativePaths) { (void)nativePaths; }
     virtual void WavePlay(const std::string& nativePath, bool loop) = 0;  // cuts the last one
     virtual void WaveStop() = 0;
     virtual void Beep() = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // PlaySoundA flags.
 constexpr uint32_t SND_ASYNC = 0x0001;      // return at once (all playback here is background)
@@ -34,3 +36,8 @@ int GGSPlay(int option, int start, int fade);
 int GGSStop();
 // Stops the music and releases the loaded song.
 int GGSFree();
+
+// Names the songs (Shift-JIS paths) that may be played, before the first is loaded, so that
+// the music gets ready for just those: the SDL backend then loads only what of its
+// SoundFont they reach. Any other song still plays.
+void PrepareSongs(const std::vector<std::string>& fileNames);

@@ -52,6 +52,7 @@ void TMixExecutor::Do(const TSoundCommand& command) {
         case TSoundCommand::kVoiceStop:
             FWorker.Timed([this] { FMix->Stop(kVoiceChannel); });
             break;
+        case TSoundCommand::kSongs: FSongs->Prepare(command.Paths); break;
         case TSoundCommand::kQuit: break;
     }
 }
@@ -94,6 +95,7 @@ bool TMixExecutor::DeviceReady() {
 void TMixExecutor::PlaySong(bool loop) {
     if (FSongPath.empty() || !DeviceReady() || !FSongs->Ready(FDevice->Rate())) return;
     StopSong();
+    FSongs->ReadyFor(FSongBytes);
     // A synthesiser may read the song's events as it starts: a very large song takes long,
     // and counts as a wait, so that the end does not wait for it without a bound.
     std::shared_ptr<TMusicSource> music;

@@ -68,6 +68,13 @@ public:
                                                 const std::vector<uint8_t>& bytes, bool loop) = 0;
     // Lets the song go, once the mix has let go of its music.
     virtual void Stop() = 0;
+    // The songs the story names (their files), before the first is played: a source may get
+    // ready for just those. Ignored by default.
+    virtual void Prepare(const std::vector<std::string>& paths) { (void)paths; }
+    // Before the song starts, with nothing playing: a source may load what more it needs for
+    // this one (the SDL one, the whole SoundFont for a song the cut it holds leaves out), which
+    // may take long. Nothing by default.
+    virtual void ReadyFor(const std::vector<uint8_t>& bytes) { (void)bytes; }
 };
 
 // The story's sound files: each read whole within its cap and checked; a file that cannot be

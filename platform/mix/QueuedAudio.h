@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Backend.h"
 #include "SoundWorker.h"
@@ -30,6 +31,11 @@ public:
     }
     void WaveStop() override { FWorker->Give({TSoundCommand::kWaveStop, {}}); }
     void Beep() override { FWorker->Give({TSoundCommand::kBeep, {}}); }
+    void MidiSongs(const std::vector<std::string>& nativePaths) override {
+        TSoundCommand command{TSoundCommand::kSongs, {}};
+        command.Paths = nativePaths;
+        FWorker->Give(std::move(command));
+    }
 
 protected:
     // The backend makes what carries the commands out, then calls FWorker->Run with it, and

@@ -28,11 +28,12 @@
 #include <vector>
 
 struct TSoundCommand {
-    enum TKind { kLoad, kPlay, kStop, kFree, kWave, kWaveStop, kBeep, kVoice, kVoiceStop, kQuit };
+    enum TKind { kLoad, kPlay, kStop, kFree, kWave, kWaveStop, kBeep, kVoice, kVoiceStop, kSongs, kQuit };
     TKind Kind;
     std::string Path;  // kLoad, kWave: the file
     bool Loop = false;  // kPlay, kWave
     std::vector<uint8_t> Wave{};  // kVoice: a spoken piece, as a RIFF WAVE file
+    std::vector<std::string> Paths{};  // kSongs: the songs the story names
 };
 
 // What carries the commands out; every call comes from one thread at a time.

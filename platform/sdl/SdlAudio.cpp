@@ -60,11 +60,19 @@ std::vector<std::string> SoundFontList() {
 class TSdlSongs final : public TSongSource {
 public:
     bool Ready(int rate) override {
-        if (!FPlayer) FPlayer = std::make_shared<TSongPlayer>(rate, kSynthGain);
+        if (!FPlayer) {
+            FPlayer = std::make_shared<TSongPlayer>(rate, kSynthGain);
+            FPlayer->Prepare(FNamed);
+        }
         const bool ready = FPlayer->Ready(SoundFontList());
-        std::lock_guard<std::mutex> lock(FTestLock);
-        FFontsLoaded = FPlayer->SoundFontsLoaded();
+        TellFonts();
         return ready;
+    }
+    // The SoundFont is cut to the songs the story names.
+    void Prepare(const std::vector<std::string>& paths) override { FNamed = paths; }
+    void ReadyFor(const std::vector<uint8_t>& bytes) override {
+        FPlayer->ReadyFor(bytes);
+        TellFonts();
     }
     std::shared_ptr<TMusicSource> Start(const std::string&, const std::vector<uint8_t>& bytes,
                                         bool loop) override {
@@ -84,7 +92,13 @@ public:
     }
 
 private:
+    void TellFonts() {
+        std::lock_guard<std::mutex> lock(FTestLock);
+        FFontsLoaded = FPlayer->SoundFontsLoaded();
+    }
+
     std::shared_ptr<TSongPlayer> FPlayer;
+    std::vector<std::string> FNamed;
     std::mutex FTestLock;
     std::vector<std::string> FFontsLoaded;
 };

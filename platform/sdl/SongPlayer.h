@@ -8,7 +8,9 @@
 //
 // The synthesiser and its General MIDI SoundFont are made once, at the first song, and kept;
 // each song is a new FluidSynth player on that synthesiser, so a song change costs a file
-// read and no SoundFont load.
+// read and no SoundFont load. Given the songs the story names first, the SoundFont is cut to
+// what they reach (SoundFont.h) and loaded from memory, a tenth of it for the bundled story;
+// a song that reaches more than the cut holds has the whole SoundFont loaded in its place.
 //
 // Who may touch the synthesiser when: while the player is the mix's music (from the worker's
 // SetMusic after Start to the mix's StopMusic) the audio thread alone, through Render and
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "Mix.h"
+#include "SoundFont.h"
 
 class TSongPlayer final : public TMusicSource {
 public:
@@ -34,9 +37,16 @@ public:
     TSongPlayer(int rate, double gain);
 
     // The worker's side.
+    // The songs (native paths) the SoundFont is cut to at the first Ready; those that cannot
+    // be read count for nothing (they are told of when they are played).
+    void Prepare(const std::vector<std::string>& songs);
     // Makes the synthesiser at the first call, with the first of these SoundFonts that loads,
-    // else FluidSynth's default one; false from then on (said once) when there is none.
+    // else FluidSynth's default one, cut to the prepared songs where it can be; false from
+    // then on (said once) when there is none.
     bool Ready(const std::vector<std::string>& soundFonts);
+    // With no song playing, before song starts: makes sure it sounds as on the whole
+    // SoundFont, loading that one in the cut's place when the cut does not hold it.
+    void ReadyFor(const std::vector<uint8_t>& song);
     // A new player for the song from its start (the player resets the synthesiser as it
     // starts), its first block already rendered here; false when FluidSynth refuses the song.
     bool Start(const std::vector<uint8_t>& song, bool loop);
@@ -45,7 +55,8 @@ public:
     // that nothing of this song sounds at the start of the next.
     void Reset();
     bool HasSong() const { return bool(FPlayer); }
-    // The SoundFonts loaded so far (one at most).
+    // The SoundFonts loaded so far, by the paths they were read from, a cut as "cut of PATH":
+    // one, or a cut and then its whole SoundFont.
     const std::vector<std::string>& SoundFontsLoaded() const { return FLoaded; }
 
     // The audio thread's side, under the mix's lock. The player moves on only as samples are
@@ -60,6 +71,10 @@ public:
 
 private:
     bool Rendering();
+    void MakeSynth(const std::vector<std::string>& soundFonts);
+    // Loads path cut to the prepared songs; false when there are none or it cannot be cut.
+    bool LoadCut(fluid_synth_t* synth, const std::string& path);
+    void UseWholeFont();
 
     struct TFree {
         void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
@@ -74,6 +89,10 @@ private:
     std::unique_ptr<fluid_player_t, TFree> FPlayer;
     bool FNoSynth = false;
     std::vector<std::string> FLoaded;
+    TSongReach FSongs;     // what the prepared songs reach
+    TSoundFontCut FCut;    // what the cut holds, while it is the one loaded
+    std::string FCutFrom;  // the whole SoundFont's path then
+    int FCutId = -1;
     // The first block of a song, rendered by the worker, heard before the synthesiser's next.
     std::vector<float> FAhead;
     size_t FAheadAt = 0;
