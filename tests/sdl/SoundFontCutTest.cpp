@@ -53,8 +53,8 @@ protected:
     }
 };
 
-// Each song of the bundled story, at 44.1 and 48 kHz, for a minute, in which each starts again
-// at least once (the longest lasts 40 s); the cut is made for all three, as the game makes it.
+// Each song of the bundled story, at 44.1 and 48 kHz, for 45 s, in which each starts again at
+// least once (the longest lasts 40 s); the cut is made for all three, as the game makes it.
 TEST_F(SoundFontCut, TheStorysSongsSoundTheSameOnTheCut) {
     const std::vector<std::string> songs = {kDat + "hill.mid", kDat + "bell.mid", kDat + "battle.mid"};
     for (const int rate : {44100, 48000}) {
@@ -69,8 +69,8 @@ TEST_F(SoundFontCut, TheStorysSongsSoundTheSameOnTheCut) {
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "FluidSynth's words on the cut";
             EXPECT_EQ(whole.SoundFontsLoaded(), std::vector<std::string>{kFont});
             EXPECT_EQ(cut.SoundFontsLoaded(), std::vector<std::string>{"cut of " + kFont});
-            const std::vector<float> expected = Render(whole, song, rate, 60);
-            const std::vector<float> got = Render(cut, song, rate, 60);
+            const std::vector<float> expected = Render(whole, song, rate, 45);
+            const std::vector<float> got = Render(cut, song, rate, 45);
             ASSERT_EQ(got.size(), expected.size());
             const auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
             EXPECT_TRUE(differs.first == got.end())
@@ -142,7 +142,9 @@ TEST_F(SoundFontCut, EachOfFluidSynthsChoicesSoundsTheSameOnTheCut) {
             const std::vector<uint8_t> song = ReadFileBytes(path, 1 << 20);
             TSongPlayer whole(44100, 1.0), cut(44100, 1.0);
             cut.Prepare({path});
+            testing::internal::CaptureStderr();  // the whole font without a piano warns
             ASSERT_TRUE(Ready(whole, font, song));
+            testing::internal::GetCapturedStderr();
             testing::internal::CaptureStderr();
             ASSERT_TRUE(Ready(cut, font, song));
             const std::string said = testing::internal::GetCapturedStderr();
