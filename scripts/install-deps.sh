@@ -27,9 +27,10 @@ test_packages=(
 # plain Debian has not enabled: the voice's test uses a stand-in for Open JTalk without it,
 # and the real program as well when the voice is installed.
 # The web page: emscripten and the tools the libraries' Debian source packages are unpacked
-# and built with, the font cutter, npm for the synthesiser.
+# and built with, binaryen for the last pass over the code, the font cutter, npm for the
+# synthesiser.
 web_packages=(
-  emscripten dpkg-dev xz-utils fonttools fontconfig python3
+  emscripten binaryen dpkg-dev xz-utils fonttools fontconfig python3
 )
 # A node installed otherwise (with its own npm) is taken as it is.
 command -v npm >/dev/null 2>&1 || web_packages+=(nodejs npm)

@@ -151,10 +151,26 @@ emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release -DZANBOLO_WEB_D
   -DZANBOLO_WEB_STORY="$story/dat" -DZANBOLO_WEB_FONT="$gen/font.ttf" -DZANBOLO_WEB_TABLES="$gen" \
   -DZANBOLO_WEB_OUT="$out" >build/web-build.log 2>&1 || { tail -n 30 build/web-build.log >&2; exit 1; }
 cmake --build build/web-build -j "$jobs" 2>&1 | { grep -v '^\[' || true; }
+# What emscripten's own pass leaves, optimised once more for size (Debian's binaryen).
+wasm-opt -Oz "$out/zanbolo.wasm" -o "$out/zanbolo.wasm.new"
+mv "$out/zanbolo.wasm.new" "$out/zanbolo.wasm"
+
+# ---- The SoundFont, cut to what the songs in the story's folder reach (each sounds on the cut
+# as on the whole font) by the project's sf2-cut, built for this machine; the whole font when
+# there is nothing to cut it to.
+step "cutting the SoundFont to the story's songs"
+cmake -S . -B build/web-tools -DCMAKE_BUILD_TYPE=Release -DZANBOLO_TESTS=OFF -DZANBOLO_BENCH=OFF \
+  >build/web-tools.log 2>&1 && cmake --build build/web-tools --target sf2-cut -j "$jobs" \
+  >>build/web-tools.log 2>&1 || { tail -n 30 build/web-tools.log >&2; exit 1; }
+soundfont=$(readlink -f /usr/share/sounds/sf2/TimGM6mb.sf2)
+mapfile -d '' story_files < <(find "$story/dat" -type f -print0 | sort -z)
+if ! build/web-tools/sf2-cut --skip-others "$soundfont" "$out/TimGM6mb.sf2" "${story_files[@]}"; then
+  step "the page gets the whole SoundFont"
+  cp "$soundfont" "$out/TimGM6mb.sf2"
+fi
 
 mkdir -p "$out"
 cp platform/web/index.html platform/web/page.js platform/web/page.css "$out/"
 cp "$deps/npm/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js" "$out/libfluidsynth.js"
 cp "$deps/npm/node_modules/js-synthesizer/dist/js-synthesizer.min.js" "$out/js-synthesizer.js"
-cp "$(readlink -f /usr/share/sounds/sf2/TimGM6mb.sf2)" "$out/TimGM6mb.sf2"
 step "built $out in $((SECONDS - start)) s: $(du -sb "$out" | cut -f1) bytes"

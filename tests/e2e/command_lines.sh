@@ -19,7 +19,7 @@ run() {
     >"$out/$name.stdout" 2>"$out/$name.stderr" || status=$?
 }
 
-for program in zanbolo mivo-lint mivo-pages mivo-scramble zanbolo-replay; do
+for program in zanbolo mivo-lint mivo-pages mivo-scramble zanbolo-replay sf2-cut; do
   run help "$program" --help
   [ "$status" = 0 ] && [ ! -s "$out/help.stderr" ] && head -n 1 "$out/help.stdout" | grep -q "^Usage: $program " ||
     fail "$program --help: status $status: $(cat "$out/help.stdout" "$out/help.stderr")"
@@ -48,6 +48,8 @@ usage_errors=(
   "zanbolo-replay|--until|--until needs a value"
   "zanbolo-replay|--frame-at 5|--frame-at needs --frames"
   "zanbolo-replay|--frob|unknown option --frob"
+  "sf2-cut|font.sf2 out.sf2|FONT, OUT and a SONG"
+  "sf2-cut|--fast font.sf2 out.sf2 song.mid|unknown option --fast"
 )
 for case in "${usage_errors[@]}"; do
   IFS='|' read -r program args named <<<"$case"

@@ -5,6 +5,7 @@
 // The web page's SoundFont is the game's (TimGM6mb) cut to the story's songs: every song
 // plays on it sample for sample as on the whole font (SoundFont.h says what is kept).
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -24,8 +25,9 @@ const TProgramInfo kProgram = {
     "standard MIDI files SONG can make FluidSynth play, so that each of them sounds on OUT\n"
     "sample for sample as on FONT. A song the game would not play is an error.\n"
     "\n"
-    "  --skip-others  leave out, with a line each, the files named that are no song the\n"
-    "                 game plays (to name a whole story folder)\n"
+    "  --skip-others  pass over the files named that are no MIDI file, and leave out, with\n"
+    "                 a line each, those the game would not play (to name a story's\n"
+    "                 whole folder)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"};
 
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
     try {
         for (size_t i = 2; i < operands.size(); ++i) {
             const std::vector<uint8_t> song = ReadFileBytes(operands[i], kMaxSongBytes);
+            const bool midi = song.size() >= 4 && std::memcmp(song.data(), "MThd", 4) == 0;
+            if (skipOthers && !midi) continue;
             std::string why;
             if (songs.AddSong(song.data(), song.size(), why)) {
                 ++played;
