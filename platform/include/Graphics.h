@@ -210,8 +210,8 @@ public:
     // all bitmaps together hold at once take at most this many bytes of pixels. A load that
     // would go past it is refused with EInvalidGraphic before anything is decoded, and the
     // bitmap keeps what it had. A picture counts until its bitmap takes other pixels (a copy,
-    // a blank) or is freed; a copy of it, such as a transparency mask, does not count, so with
-    // one mask a picture the pixels held are at most twice this.
+    // a blank) or is freed. A copy of it, such as its transparency mask, does not count: with
+    // one mask to each picture, the pixels held are at most twice this.
     static constexpr int64_t PictureBudget = int64_t(128) << 20;
     // The bytes the pictures read from files take now.
     static int64_t PicturesHeld();

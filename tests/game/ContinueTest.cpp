@@ -177,6 +177,14 @@ TEST(Continue, APlaceThatCannotBeUsedIsToldOnceAndTheStoryStartsOnItsFirstPage) 
         const char* Told;
     };
     const auto place = [](const TContinueRun& run) { return ReadText(run.PlaceFile()); };
+    // The place file with its page line (the last) in place of the one remembered.
+    const auto withPage = [&](const char* line) {
+        return [&place, line](const TContinueRun& run) {
+            std::string text = place(run);
+            text.replace(text.rfind("page "), std::string::npos, line);
+            fixture::WriteFile(run.PlaceFile(), text);
+        };
+    };
     const TCase cases[] = {
         {"none remembered yet", [](const TContinueRun& run) { fs::remove_all(run.State()); },
          "no place is remembered for dat/story.txt yet; the story starts on its first page"},
@@ -199,25 +207,13 @@ TEST(Continue, APlaceThatCannotBeUsedIsToldOnceAndTheStoryStartsOnItsFirstPage) 
          },
          "a damaged place file: its second line is not the story's checksum"},
         {"a page that is no number",
-         [&](const TContinueRun& run) {
-             std::string text = place(run);
-             text.replace(text.rfind("page "), std::string::npos, "page -3\n");
-             fixture::WriteFile(run.PlaceFile(), text);
-         },
+         withPage("page -3\n"),
          "a damaged place file: its third line is not a page number"},
         {"a page no reading gets to",
-         [&](const TContinueRun& run) {
-             std::string text = place(run);
-             text.replace(text.rfind("page "), std::string::npos, "page 999999999999\n");
-             fixture::WriteFile(run.PlaceFile(), text);
-         },
+         withPage("page 999999999999\n"),
          "a damaged place file: page 999999999999 is more than any reading turns"},
         {"a page the story does not have",
-         [&](const TContinueRun& run) {
-             std::string text = place(run);
-             text.replace(text.rfind("page "), std::string::npos, "page 19999\n");
-             fixture::WriteFile(run.PlaceFile(), text);
-         },
+         withPage("page 19999\n"),
          "zanbolo: dat/story.txt ends before page 19999, the remembered one; the story starts "
          "on its first page\n"},
         {"the story changed",
