@@ -9,7 +9,7 @@ set -euo pipefail
 
 play_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libjpeg-dev libpng-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev libpng-dev
   libx11-dev libfluidsynth-dev timgm6mb-soundfont fonts-ipafont-gothic
 )
 # CPack's Debian generator finds the libraries' packages with dpkg-shlibdeps (dpkg-dev), which

@@ -11,7 +11,7 @@
 // worker, whose thread carries them out with the mix's executor. Should a callback hang, the
 // game goes on silently with one message, and at the end the device is left open rather than
 // waited for.
-#include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +53,21 @@ std::vector<std::string> SoundFontList() {
         at = end + 1;
     }
     return paths;
+}
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound device ALSA prints its own lines on standard error (eight of them on a
+// machine with no sound card) before SDL reports the failure, which the game then says in one
+// line. SDL loads ALSA when its sound starts; loaded here first, and kept loaded, the library
+// is told to keep its messages to itself.
+void SilenceAlsaMessages() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using TSetHandler = int (*)(THandler);
+    if (auto setHandler = reinterpret_cast<TSetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(IgnoreAlsaMessage);
 }
 
 // The songs: one FluidSynth player, made at the first song and kept. Each play is a new
@@ -108,8 +123,9 @@ public:
     TSdlAudio() : TQueuedAudio(TSoundWorker::TThreading::Thread) {
         auto songs = std::make_unique<TSdlSongs>();
         FSongs = songs.get();
-        FSound = std::make_shared<TMixExecutor>(*FWorker, std::make_unique<TSdlAudioDevice>(*FWorker),
-                                                std::move(songs),
+        // Buffers of 1024 frames (23 ms at 44.1 kHz).
+        auto device = std::make_unique<TSdlAudioDevice>(*FWorker, 1024, &SilenceAlsaMessages);
+        FSound = std::make_shared<TMixExecutor>(*FWorker, std::move(device), std::move(songs),
                                                 std::make_unique<TSoundFileReader>(), kEffectGain);
         FWorker->Run(FWorker, FSound);
         FVoice.emplace([worker = FWorker](TSoundCommand command) { worker->Give(std::move(command)); });

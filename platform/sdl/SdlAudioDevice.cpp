@@ -1,108 +1,122 @@
 #include "SdlAudioDevice.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
-#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "Tell.h"
 
 namespace {
 
-void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-// Without a sound device ALSA prints its own lines on standard error (eight of them on a
-// machine with no sound card) before SDL reports the failure, which the game then says in one
-// line. SDL loads ALSA when its sound starts; loaded here first, and kept loaded, the library
-// is told to keep its messages to itself.
-void SilenceAlsaMessages() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!alsa) return;
-    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using TSetHandler = int (*)(THandler);
-    if (auto setHandler = reinterpret_cast<TSetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-        setHandler(IgnoreAlsaMessage);
+// The callback writes the whole mix into the stream.
+void RenderMix(void* held, Uint8* stream, int bytes) {
+    (*static_cast<std::shared_ptr<TMix>*>(held))->Render(reinterpret_cast<float*>(stream),
+                                                         bytes / int(2 * sizeof(float)));
 }
-
-// The music hook writes the whole mix into the stream; SDL_mixer has no channel of its own
-// to add.
-void RenderMix(void* hooked, Uint8* stream, int bytes) {
-    (*static_cast<std::shared_ptr<TMix>*>(hooked))->Render(reinterpret_cast<float*>(stream),
-                                                           bytes / int(2 * sizeof(float)));
-}
-
-struct TFreeChunk {
-    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
-};
 
 }  // namespace
 
+TClip WaveClip(const std::vector<uint8_t>& file, int rate, std::string& why) {
+    SDL_AudioSpec wave;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1, &wave, &data,
+                        &length)) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    std::vector<uint8_t> converted;
+    if (wave.format == AUDIO_F32SYS && wave.channels == 2 && wave.freq == rate) {
+        converted.assign(data, data + length);
+    } else {
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, AUDIO_F32SYS, 2,
+                              rate) < 0) {
+            why = SDL_GetError();
+            SDL_FreeWAV(data);
+            return nullptr;
+        }
+        // The length is cut as SDL_mixer cut it, to a multiple of a frame's bytes taken as a
+        // power of two (it has always been so for 3 or 6 channels): the same samples come out.
+        const Uint32 frameBytes = SDL_AUDIO_BITSIZE(wave.format) / 8 * wave.channels;
+        cvt.len = int(length & ~(frameBytes - 1));
+        converted.assign(size_t(cvt.len) * size_t(std::max(1, cvt.len_mult)), 0);
+        std::memcpy(converted.data(), data, size_t(cvt.len));
+        cvt.buf = converted.data();
+        if (SDL_ConvertAudio(&cvt) != 0) {
+            why = SDL_GetError();
+            SDL_FreeWAV(data);
+            return nullptr;
+        }
+        converted.resize(size_t(cvt.len_cvt));
+    }
+    SDL_FreeWAV(data);
+    const float* samples = reinterpret_cast<const float*>(converted.data());
+    auto clip = std::make_shared<std::vector<float>>(
+        samples, samples + converted.size() / sizeof(float) / 2 * 2);
+    if (clip->empty()) {
+        why = "no sound in it";
+        return nullptr;
+    }
+    return clip;
+}
+
 bool TSdlAudioDevice::Start(const std::shared_ptr<TMix>& mix) {
     FMix = mix;
-    SilenceAlsaMessages();
+    if (FBeforeStart) FBeforeStart();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Tell(std::string("no sound (") + SDL_GetError() + "); the game plays silently");
         return false;
     }
-    if (!Open()) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
     FUp = true;
-    return true;
+    return Open();
 }
 
-// Clips loaded for one opening play on the next: every opening asks for the same format, and
-// SDL converts to it whatever the hardware takes (only the rate may differ).
+// Every opening asks for the same format, and SDL converts to it whatever the hardware takes;
+// only the rate may differ, and the executor converts its waves again when it does.
 bool TSdlAudioDevice::Open() {
     if (FOpen) return true;
-    if (Mix_OpenAudioDevice(44100, AUDIO_F32SYS, 2, 1024, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
-        Tell(std::string("no sound device (") + Mix_GetError() + "); the game plays silently");
+    auto* held = new std::shared_ptr<TMix>(FMix);
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = Uint16(FBufferFrames);
+    want.callback = &RenderMix;
+    want.userdata = held;
+    SDL_AudioDeviceID device = 0;
+    FWorker.Timed([&] {
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    });
+    if (!device) {
+        delete held;
+        Tell(std::string("no sound device (") + SDL_GetError() + "); the game plays silently");
         return false;
     }
-    FOpen = true;
-    Mix_QuerySpec(&FRate, nullptr, nullptr);
+    FDevice = device;
+    FHeld = held;
+    FRate = have.freq;
     FMix->SetRate(FRate);
-    FHooked = new std::shared_ptr<TMix>(FMix);
-    FWorker.Timed([this] {
-        Mix_AllocateChannels(0);
-        Mix_HookMusic(&RenderMix, FHooked);
-    });
+    FOpen = true;
+    FWorker.Timed([this] { SDL_PauseAudioDevice(FDevice, 0); });
     return true;
 }
 
 void TSdlAudioDevice::Close() {
     if (!FOpen) return;
-    // SDL_mixer keeps its hook across a close, for the next device it opens.
-    FWorker.Timed([] {
-        Mix_HookMusic(nullptr, nullptr);
-        Mix_CloseAudio();
-    });
+    FWorker.Timed([this] { SDL_CloseAudioDevice(FDevice); });
     // No callback runs from here on.
-    delete FHooked;
-    FHooked = nullptr;
+    delete FHeld;
+    FHeld = nullptr;
+    FDevice = 0;
     FOpen = false;
-}
-
-TClip TSdlAudioDevice::LoadClip(const std::vector<uint8_t>& file, std::string& why) {
-    const std::unique_ptr<Mix_Chunk, TFreeChunk> chunk(
-        Mix_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1));
-    if (!chunk) {
-        why = Mix_GetError();
-        return nullptr;
-    }
-    const float* samples = reinterpret_cast<const float*>(chunk->abuf);
-    return std::make_shared<std::vector<float>>(samples,
-                                                samples + chunk->alen / sizeof(float) / 2 * 2);
 }
 
 void TSdlAudioDevice::Shutdown() {
     if (FUp) {
         Close();
-        if (!FWorker.Abandoned()) {
-            Mix_Quit();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
+        if (!FWorker.Abandoned()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         FUp = false;
     }
     // SDL keeps each thread's error text until the thread lets it go.

@@ -1,4 +1,4 @@
-// The real backends: an SDL2 window and SDL_mixer sound. No SDL type appears here.
+// The real backends: an SDL2 window and SDL2 sound. No SDL type appears here.
 #pragma once
 
 #include <cstdint>

@@ -30,12 +30,12 @@ file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
 file(GLOB MIX_SOURCES CONFIGURE_DEPENDS platform/mix/*.cpp)
 # The SDL system backend serves in the browser as it is (SDL's emscripten video, keys, mouse,
-# touch and joysticks); its sound, its signals and its X error handlers do not (SDL_mixer,
-# FluidSynth, a worker thread, POSIX signals, Xlib: WebStandIns.cpp stands in for the last
-# two), nor its voice (a program it starts; the page speaks with the browser's own), nor the
-# hooks its tests drive it by.
+# touch and joysticks), and so does its sound device; its sound backend, its signals and its
+# X error handlers do not (FluidSynth, a worker thread, POSIX signals, Xlib: WebStandIns.cpp
+# stands in for the last two), nor its voice (a program it starts; the page speaks with the
+# browser's own), nor the hooks its tests drive it by.
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS platform/sdl/*.cpp)
-list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio[^/]*|SongPlayer|SdlSignals|SdlX11|SdlSystemHooks|SdlVoice|OpenJTalk)\\.cpp$")
+list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio|SongPlayer|SdlSignals|SdlX11|SdlSystemHooks|SdlVoice|OpenJTalk)\.cpp$")
 set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebStandIns.cpp)
 
 add_library(platform_media STATIC ${MEDIA_SOURCES})
