@@ -21,8 +21,12 @@ namespace {
 // reverb to die away.
 constexpr int kTailSeconds = 2;
 
-// FluidSynth renders in blocks of this many frames; the first block of a song reads its file.
+// FluidSynth renders in blocks of this many frames (and hands out what a call leaves of one
+// at the next call); the first block of a song reads its file.
 constexpr int kBlockFrames = 64;
+
+// The blocks rendered to nowhere after a song is freed.
+constexpr int kDrainBlocks = 4;
 
 // libfluidsynth loads a SoundFont's samples in an OpenMP loop, whose team is as large as the
 // machine unless the loading thread asks for less; the threads then wait spinning. libgomp is
@@ -241,7 +245,7 @@ bool TSongPlayer::Start(const std::vector<uint8_t>& song, bool loop) {
     // long a large file takes, rather than inside the audio callback.
     FAhead.assign(2 * kBlockFrames, 0.0f);
     FAheadAt = 0;
-    fluid_synth_write_float(FSynth.get(), kBlockFrames, FAhead.data(), 0, 2, FAhead.data(), 1, 2);
+    Write(FAhead.data(), kBlockFrames);
     FTailFrames = kTailSeconds * FRate;
     return true;
 }
@@ -252,8 +256,20 @@ void TSongPlayer::Reset() {
     FAhead.clear();
     fluid_synth_all_sounds_off(FSynth.get(), -1);
     float nowhere[2 * kBlockFrames];
-    fluid_synth_write_float(FSynth.get(), kBlockFrames, nowhere, 0, 2, nowhere, 1, 2);
+    Write(nowhere, kBlockFrames);
     fluid_synth_system_reset(FSynth.get());
+    // What the synthesiser still hands out goes to nowhere too, so that the next song begins
+    // with nothing of this one: the rest of the block it rendered before the reset (the mix's
+    // fade takes 441 frames of a song, not whole blocks), and the voices' last ringing, which
+    // dies away within a few blocks (from 0.02 to under 0.0001 in four).
+    Write(nowhere, int((kBlockFrames - FWritten % kBlockFrames) % kBlockFrames));
+    for (int block = 0; block < kDrainBlocks; ++block) Write(nowhere, kBlockFrames);
+}
+
+void TSongPlayer::Write(float* stereo, int frames) {
+    if (frames <= 0) return;
+    fluid_synth_write_float(FSynth.get(), frames, stereo, 0, 2, stereo, 1, 2);
+    FWritten += uint64_t(frames);
 }
 
 bool TSongPlayer::Rendering() {
@@ -283,7 +299,7 @@ void TSongPlayer::Render(float* stereo, int frames) {
     FAheadAt += 2 * size_t(ahead);
     if (frames > ahead) {
         float* rest = stereo + 2 * ahead;
-        fluid_synth_write_float(FSynth.get(), frames - ahead, rest, 0, 2, rest, 1, 2);
+        Write(rest, frames - ahead);
     }
 }
 

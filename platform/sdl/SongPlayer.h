@@ -51,8 +51,9 @@ public:
     // starts), its first block already rendered here; false when FluidSynth refuses the song.
     bool Start(const std::vector<uint8_t>& song, bool loop);
     // Frees the song after the mix has let the player go. The voices it left are cut by one
-    // block rendered to nowhere, and the reset that follows empties the reverb and chorus, so
-    // that nothing of this song sounds at the start of the next.
+    // block rendered to nowhere, and the reset that follows empties the reverb and chorus; what
+    // is left of the synthesiser's last block and of the voices' ringing goes to nowhere too,
+    // so that nothing of this song sounds at the start of the next.
     void Reset();
     bool HasSong() const { return bool(FPlayer); }
     // The SoundFonts loaded so far, by the paths they were read from, a cut as "cut of PATH":
@@ -75,6 +76,8 @@ private:
     // Loads path cut to the prepared songs; false when there are none or it cannot be cut.
     bool LoadCut(fluid_synth_t* synth, const std::string& path);
     void UseWholeFont();
+    // Renders frames of the synthesiser over stereo, counting them.
+    void Write(float* stereo, int frames);
 
     struct TFree {
         void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
@@ -97,5 +100,6 @@ private:
     std::vector<float> FAhead;
     size_t FAheadAt = 0;
     int FTailFrames = 0;
+    uint64_t FWritten = 0;  // frames rendered by the synthesiser, so where in its block it is
     std::atomic<int64_t> FStallMs{0};
 };

@@ -35,7 +35,7 @@ file(GLOB MIX_SOURCES CONFIGURE_DEPENDS platform/mix/*.cpp)
 # stands in for the last two), nor its voice (a program it starts; the page speaks with the
 # browser's own), nor the hooks its tests drive it by.
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS platform/sdl/*.cpp)
-list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio|SongPlayer|SdlSignals|SdlX11|SdlSystemHooks|SdlVoice|OpenJTalk)\.cpp$")
+list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio|SongPlayer|SdlSignals|SdlX11|SdlSystemHooks|SdlVoice|OpenJTalk)\\.cpp$")
 set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebStandIns.cpp)
 
 add_library(platform_media STATIC ${MEDIA_SOURCES})
