@@ -15,3 +15,8 @@ void TakeX11Event(const SDL_SysWMmsg&) {}
 TX11Trouble X11Trouble() { return TX11Trouble::Nothing; }
 void SetX11Background(const uint32_t*, int, int) {}
 void ClearX11Background() {}
+// No quit signal wakes a page, and no X window is watched: the wait and the map are SDL's own.
+int QuitSignalFd() { return -1; }
+bool X11WindowWatched() { return false; }
+bool WaitX11Input(int, int) { return false; }
+bool MapX11Window(int, int) { return true; }
