@@ -40,6 +40,7 @@ public:
 
     bool PollEvent(TBackendEvent& event) override {
         FWindow.EnterFullscreenAtStart(FPending);
+        FWindow.ExposeIfNewSizeLate(FPending);
         if (TakeQuitSignal() || TakeDisplayTrouble())
             PushEvent(FPending, TBackendEvent::TKind::Close);
         OpenPadsAfterTheFirstFrame();
@@ -58,6 +59,7 @@ public:
     // direction's repeat among them).
     void WaitEvent(uint32_t timeoutMs) override {
         FWindow.EnterFullscreenAtStart(FPending);
+        FWindow.ExposeIfNewSizeLate(FPending);
         OpenPadsAfterTheFirstFrame();
         if (!FPending.empty()) return;
         if (!FWindow.VideoOpen()) {

@@ -16,6 +16,8 @@ namespace {
 
 // The longest the game waits for its window to be mapped before it goes on without.
 constexpr int kMapWaitMs = 1000;
+// The longest a window going fullscreen or back waits for its new size before it is drawn.
+constexpr uint32_t kNewSizeWaitMs = 200;
 // Set once a window could not be made at its showing.
 bool gWindowFailed = false;
 
@@ -178,16 +180,25 @@ bool TSdlWindow::Create(const std::string& titleUtf8, int clientWidth, int clien
     return true;
 }
 
+// On X11 the window is one SDL may resize, held at its size by the size hints set here: SDL
+// itself would change the hints of a fixed-size window while it leaves fullscreen, before it
+// asks the window manager to, and a window manager that applies them at once shows the
+// window at its small size where the fullscreen one was, for a moment.
 bool TSdlWindow::Make() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
     FWindow = SDL_CreateWindow(FTitle.c_str(), FPlaced ? FLeft : int(SDL_WINDOWPOS_UNDEFINED),
                                FPlaced ? FTop : int(SDL_WINDOWPOS_UNDEFINED), FScale * FClientWidth,
-                               FScale * FClientHeight, SDL_WINDOW_HIDDEN);
+                               FScale * FClientHeight,
+                               SDL_WINDOW_HIDDEN | (x11 ? SDL_WINDOW_RESIZABLE : 0));
     if (!FWindow) {
         Tell(std::string("cannot open the window: ") + SDL_GetError());
         gWindowFailed = true;
         return false;
     }
     WatchX11Window(FWindow);
+    FSizeByHints = x11 && X11WindowWatched();
+    if (FSizeByHints) SetX11FixedSize(FScale * FClientWidth, FScale * FClientHeight);
     if (SDL_Surface* icon = CreateIcon()) {
         SDL_SetWindowIcon(FWindow, icon);
         SDL_FreeSurface(icon);
@@ -218,7 +229,7 @@ void TSdlWindow::Show() {
     const int fitted = FittedScale();
     if (fitted < FScale) {
         FScale = fitted;
-        SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
+        Resize();
         FSurfaceStale = true;
     }
     if (FScale < FOptions.Scale) {
@@ -254,7 +265,7 @@ void TSdlWindow::SetClientSize(int width, int height) {
     FClientHeight = std::max(1, height);
     if (FOptions.Scale > 0) FScale = FittedScale();
     if (!FWindow) return;
-    SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
+    Resize();
     FSurfaceStale = true;  // the window's surface is made anew
 }
 
@@ -293,7 +304,7 @@ void TSdlWindow::GetScreenSize(int& width, int& height) const {
 // sent. A surface made anew (a new size, fullscreen) is cleared to black first and sent
 // whole.
 void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) {
-    if (!FWindow || width <= 0 || height <= 0) return;
+    if (!FWindow || width <= 0 || height <= 0 || FNewSizeDue) return;
     SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
     if (!surface) return;
     if (surface != FSurface || surface->w != FSurfaceWidth || surface->h != FSurfaceHeight) {
@@ -341,6 +352,22 @@ void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) 
     }
 }
 
+// A new size for the window, in a window.
+void TSdlWindow::Resize() {
+    if (FSizeByHints) SetX11FixedSize(FScale * FClientWidth, FScale * FClientHeight);
+    SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
+}
+
+// Once the window is back at its size after fullscreen, the size hints hold it there again.
+void TSdlWindow::RefixSize() {
+    if (!FRefixSize || Fullscreen()) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(FWindow, &width, &height);
+    if (width != FScale * FClientWidth || height != FScale * FClientHeight) return;
+    SetX11FixedSize(width, height);
+    FRefixSize = false;
+}
+
 bool TSdlWindow::Fullscreen() const {
     return FWindow && (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
@@ -373,10 +400,32 @@ void TSdlWindow::ToggleFullscreen(std::deque<TBackendEvent>& events) {
     } else if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &screen) == 0) {
         PaintBackgroundFor(screen.w, screen.h, FitScale(screen.w, screen.h, FShownWidth, FShownHeight));
     }
+    // Fullscreen takes the whole screen: the size hints let it. Left, they hold the window's
+    // size again once the window manager has given it back.
+    if (FSizeByHints && !leaving) SetX11FixedSize(0, 0);
     SDL_SetWindowFullscreen(FWindow, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    // Whether or not the window manager changed the window's size, the frame's scale and
-    // place may have changed: the next frame is drawn whole.
+    FRefixSize = FSizeByHints && leaving;
+    if (FRefixSize) RefixSize();
+    // Whether or not the window manager changes the window's size, the frame's scale and
+    // place may have changed: the next frame is drawn whole. On X11 the window manager gives
+    // the new size a little later; until SDL has it (or for a fifth of a second at most, as
+    // for a window manager that keeps the size), the window shows the picture painted above:
+    // a frame drawn now would be drawn for the old size.
     FSurfaceStale = true;
+    if (X11WindowWatched())
+        ExpectNewSize();
+    else
+        PushEvent(events, TBackendEvent::TKind::Expose);
+}
+
+void TSdlWindow::ExpectNewSize() {
+    FNewSizeDue = true;
+    FNewSizeAsked = SDL_GetTicks();
+}
+
+void TSdlWindow::ExposeIfNewSizeLate(std::deque<TBackendEvent>& events) {
+    if (!FNewSizeDue || SDL_GetTicks() - FNewSizeAsked < kNewSizeWaitMs) return;
+    FNewSizeDue = false;
     PushEvent(events, TBackendEvent::TKind::Expose);
 }
 
@@ -420,10 +469,21 @@ void TSdlWindow::Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& 
             else
                 SDL_UpdateWindowSurface(FWindow);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
             FSurfaceStale = true;
+            // A window manager may change the size in steps: SDL reports each step late,
+            // and a frame drawn for a size the window no longer has shows in a corner of
+            // it. Only the size the window has now is drawn for.
+            int width = 0, height = 0;
+            if (X11WindowSize(width, height) && (width != e.data1 || height != e.data2)) {
+                ExpectNewSize();
+                break;
+            }
+            RefixSize();
+            FNewSizeDue = false;
             PushEvent(events, TBackendEvent::TKind::Expose);
             break;
+        }
         default:
             break;
     }

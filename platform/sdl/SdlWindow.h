@@ -47,8 +47,12 @@ public:
     // Asked for fullscreen at the start, the window goes fullscreen the first time the game
     // looks for input after showing it.
     void EnterFullscreenAtStart(std::deque<TBackendEvent>& events);
-    // F11: fullscreen or back; the frame is wanted again (an Expose).
+    // F11: fullscreen or back; the frame is wanted again (an Expose) once the window has its
+    // new size.
     void ToggleFullscreen(std::deque<TBackendEvent>& events);
+    // After a toggle, the Expose that a new size gives, when the new size does not come in
+    // time.
+    void ExposeIfNewSizeLate(std::deque<TBackendEvent>& events);
     // A window event of SDL's: a close, or the frame wanted again.
     void Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& events);
 
@@ -56,6 +60,9 @@ public:
 
 private:
     bool Make();
+    void Resize();
+    void RefixSize();
+    void ExpectNewSize();
     bool Fullscreen() const;
     int ScaleForScreen() const;
     int FittedScale() const;
@@ -70,6 +77,14 @@ private:
     // The place given before the window was made (its client area's top-left).
     bool FPlaced = false;
     int FLeft = 0, FTop = 0;
+    // The window's size is held by its X11 size hints (SdlX11.h), which fullscreen lifts;
+    // left, they are set again once the window has its size back.
+    bool FSizeByHints = false;
+    bool FRefixSize = false;
+    // Fullscreen or back was asked for at FNewSizeAsked (SDL's milliseconds), and the window
+    // has not had its new size since.
+    bool FNewSizeDue = false;
+    uint32_t FNewSizeAsked = 0;
     int FClientWidth = 1;
     int FClientHeight = 1;
     int FScale = 1;  // in a window

@@ -91,6 +91,33 @@ TX11Trouble X11Trouble() { return gTrouble; }
 
 bool X11WindowWatched() { return gDisplay != nullptr; }
 
+bool X11WindowSize(int& width, int& height) {
+    XWindowAttributes window;
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing || !XGetWindowAttributes(gDisplay, gWindow, &window))
+        return false;
+    width = window.width;
+    height = window.height;
+    return true;
+}
+
+void SetX11FixedSize(int width, int height) {
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing) return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    XGetWMNormalHints(gDisplay, gWindow, hints, &supplied);
+    if (width > 0 && height > 0) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+    } else {
+        hints->flags &= ~(PMinSize | PMaxSize);
+    }
+    XSetWMNormalHints(gDisplay, gWindow, hints);
+    XFree(hints);
+    XFlush(gDisplay);
+}
+
 bool WaitX11Input(int timeoutMs, int wakeFd) {
     if (!gDisplay) return false;
     if (gTrouble == TX11Trouble::Lost || XPending(gDisplay) > 0) return true;

@@ -26,6 +26,11 @@ void InstallX11ErrorHandlers();
 void WatchX11Window(SDL_Window* window);
 // True once a window is watched (the display is X11's).
 bool X11WindowWatched();
+// The size the window manager is to keep the watched window at (its minimum and maximum), or
+// none (0 x 0): the window may then take any size, as fullscreen does.
+void SetX11FixedSize(int width, int height);
+// The watched window's size as the server has it now (a round trip); false without one.
+bool X11WindowSize(int& width, int& height);
 // One X event, as SDL hands it on (SDL_SYSWMEVENT).
 void TakeX11Event(const SDL_SysWMmsg& message);
 

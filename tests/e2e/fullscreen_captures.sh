@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# F11 there and back under openbox (Xvfb, 1920 x 1080), the screen grabbed every few
-# milliseconds meanwhile: entering fullscreen, the screen goes from the window straight to the
-# frame at its fullscreen place and scale, with no picture in between (neither the old one
-# somewhere else nor black); leaving, it ends on the window as it was. The runs of pictures
-# seen are printed each way, and every picture in between is kept in the output folder.
+# F11 there and back under openbox (Xvfb, 1920 x 1080 and 3840 x 2160, ten times each way), the
+# screen grabbed every few milliseconds meanwhile: entering fullscreen, the screen goes from
+# the window straight to the frame at its fullscreen place and scale, with no picture in
+# between (neither the old one somewhere else nor black); leaving, it ends on the window as it
+# was, and the window is never shown at its small size where the fullscreen one was. The runs
+# of pictures seen are printed each way, and every picture in between is kept in the output
+# folder.
 #   tests/e2e/fullscreen_captures.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -11,16 +13,6 @@ e2e_begin fullscreen_captures "$1" "$2"
 command -v openbox >/dev/null || fail "openbox is missing (scripts/install-deps.sh --test)"
 grabs="$(dirname "${BASH_SOURCE[0]}")/lib/screen-grabs.py"
 grabs=$(cd "$(dirname "$grabs")" && pwd)/screen-grabs.py
-
-start_xvfb 1920x1080x24
-start_openbox || fail "openbox did not start"
-(cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
-APP_PID=$!
-window=$(wait_for_game_window) || fail "no window appeared: $(cat "$out/stderr")"
-framed() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '='; }
-wait_until framed || fail "openbox did not frame the window"
-sleep 1  # the first page drawn
-window_shot "$window" "$out/windowed.png"
 
 # F11 while the screen is grabbed: toggle NAME; leaves NAME's runs in $runs.
 toggle() {
@@ -34,17 +26,44 @@ toggle() {
   echo "$1: $runs"
   sleep 0.3
 }
-for i in 1 2 3; do
-  toggle "enter-$i"
-  grep -Eq '^old [0-9]+\+[0-9]+, new [0-9]+\+[0-9]+ ' <<<"$runs" ||
-    fail "enter-$i: something showed between the window and the fullscreen frame ($runs)"
-  toggle "leave-$i"
-  grep -q '^old .*, new [0-9]*+[0-9]* (' <<<"$runs" || fail "leave-$i: no change to the window ($runs)"
+
+for screen in 1920x1080 3840x2160; do
+  start_xvfb "${screen}x24"
+  openbox --sm-disable >/dev/null 2>&1 &
+  WM_PID=$!
+  trap 'kill "$WM_PID" 2>/dev/null || true; stop_xvfb' EXIT
+  managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until managed || fail "openbox did not start"
+  (cd "$source_dir" && exec "$program") >"$out/stdout" 2>"$out/stderr" &
+  APP_PID=$!
+  window=$(wait_for_game_window) || fail "$screen: no window appeared: $(cat "$out/stderr")"
+  framed() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '='; }
+  wait_until framed || fail "$screen: openbox did not frame the window"
+  sleep 1  # the first page drawn
+  window_shot "$window" "$out/windowed-$screen.png"
+  between=0
+  for i in $(seq 10); do
+    toggle "enter-$screen-$i"
+    grep -Eq '^old [0-9]+\+[0-9]+, new [0-9]+\+[0-9]+ ' <<<"$runs" ||
+      fail "enter-$screen-$i: something showed between the window and the fullscreen frame ($runs)"
+    toggle "leave-$screen-$i"
+    grep -q '^old .*, new [0-9]*+[0-9]* (' <<<"$runs" || fail "leave-$screen-$i: no change to the window ($runs)"
+    # The small window where the fullscreen one was: at the screen's top-left corner.
+    for picture in "$out/leave-$screen-$i"-other-*.png; do
+      [ -e "$picture" ] || continue
+      between=$((between + 1))
+      corner=$(convert "$picture" -crop 8x8+0+0 -format '%[fx:int(255*maxima)]' info:)
+      [ "$corner" = 0 ] || fail "leave-$screen-$i: the window showed at the screen's top-left ($picture)"
+    done
+  done
+  echo "$screen: $between pictures in between on the way back, none at the screen's corner"
+  # Left, the window shows the frame as before.
+  window_shot "$window" "$out/windowed-again-$screen.png"
+  differing=$(compare -metric AE "$out/windowed-$screen.png" "$out/windowed-again-$screen.png" null: 2>&1 || true)
+  [ "$differing" = 0 ] || fail "$screen: back in the window, $differing pixels differ from before"
+  close_game "$window" "$out/stderr"
+  [ ! -s "$out/stderr" ] || fail "$screen: the program complained: $(cat "$out/stderr")"
+  kill "$WM_PID" 2>/dev/null || true
+  stop_xvfb
 done
-# Left, the window shows the frame as before.
-window_shot "$window" "$out/windowed-again.png"
-differing=$(compare -metric AE "$out/windowed.png" "$out/windowed-again.png" null: 2>&1 || true)
-[ "$differing" = 0 ] || fail "back in the window, $differing pixels differ from before"
-close_game "$window" "$out/stderr"
-[ ! -s "$out/stderr" ] || fail "the program complained: $(cat "$out/stderr")"
 echo "PASS"
