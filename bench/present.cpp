@@ -1,6 +1,7 @@
 // Showing one battle frame in the window's 32-bit pixels, as the SDL window does, at scale 1,
 // at scale 2 and in fullscreen at scale 5 on a 3840 x 2160 screen; each against a memcpy of
-// that window's whole pixel buffer in the same run.
+// that window's whole pixel buffer in the same run, and a battle tick also against a memcpy
+// of the frame itself (500 x 400 x 3 bytes), the drawing benchmarks' baseline.
 //   Whole:   every row written (the first frame after the window's surface was made anew)
 //   Tick:    a battle tick whose hands moved: the frame alternates between two battle frames
 //   Same:    the frame did not change (only the comparison)
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "BenchGame.h"
+#include "FrameMemcpy.h"
 #include "RatioReporter.h"
 #include "SdlFrame.h"
 #include "UnitBattle.h"
@@ -126,6 +128,7 @@ void WindowsAndKinds(benchmark::internal::Benchmark* b) {
         for (int k : {kWhole, kTick, kSame}) b->Args({i, k});
 }
 
+BENCHMARK(Memcpy);
 BENCHMARK(WindowMemcpy)->Apply(Windows);
 BENCHMARK(Present)->Apply(WindowsAndKinds);
 BENCHMARK(Plain)->Arg(2);
@@ -150,6 +153,9 @@ int main(int argc, char** argv) {
                         time->second / 50e6 * 100);
         }
     }
+    for (int i = 0; i < 3; ++i)
+        reporter.PrintRatio(std::string(kWindows[i].Name) + ", battle tick / memcpy of the frame",
+                            "Present/" + std::to_string(i) + "/1", "Memcpy");
     reporter.PrintRatio("Full5, a plain scaled copy / memcpy of the window's pixels", "Plain/2",
                         "WindowMemcpy/2");
     reporter.PrintRatio("Full5, a plain scaled copy / the whole frame written here", "Plain/2",
