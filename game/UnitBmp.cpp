@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "Backend.h"
 #include "Exceptions.h"
 #include "GameRules.h"
 #include "MivoBmp.h"
 #include "Random.h"
 #include "Reading.h"
 #include "ScreenLayout.h"
+#include "ShiftJis.h"
 #include "StoryPlace.h"
 #include "UnitBattle.h"
 #include "UnitCommon.h"
@@ -185,9 +187,16 @@ void DrawPageText(const TStringDynArray& Lines) {
     // The colours are taken now: a page shown during a battle stays white on black.
     FillBlock(text, BackColor(), 0, 0, kTextWindowWidth, kTextWindowHeight);
     text.SetTextFont(kTextFontHeight, {kTextFontStyle}, TextColor());
+    std::vector<TShownTextLine> shown;
     for (size_t i = 0; i < Lines.size(); ++i) {
-        text.WriteText(0, kTextLineHeight * static_cast<int>(i) + kTextTop, Lines[i]);
+        const int y = kTextLineHeight * static_cast<int>(i) + kTextTop;
+        text.WriteText(0, y, Lines[i]);
+        shown.push_back({Cp932ToUtf8(Lines[i]), kAreaLeft, kAreaHeight + y,
+                         text.Canvas().TextWidth(Lines[i])});
     }
+    // The pages read through before the remembered one are not shown to anybody.
+    if (HaveBackends() && !CatchingUp)
+        SystemBackend().ShowText(shown, kTextFontHeight, kTextFontStyle == fsBold);
 }
 
 void DrawReadingMarks() {

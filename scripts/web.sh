@@ -170,7 +170,7 @@ if ! build/web-tools/sf2-cut --skip-others "$soundfont" "$out/TimGM6mb.sf2" "${s
 fi
 
 mkdir -p "$out"
-cp platform/web/index.html platform/web/page.js platform/web/page.css "$out/"
+cp platform/web/index.html platform/web/page.js platform/web/readable.js platform/web/page.css "$out/"
 cp "$deps/npm/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js" "$out/libfluidsynth.js"
 cp "$deps/npm/node_modules/js-synthesizer/dist/js-synthesizer.min.js" "$out/js-synthesizer.js"
 step "built $out in $((SECONDS - start)) s: $(du -sb "$out" | cut -f1) bytes"

@@ -26,6 +26,13 @@ struct TBackendEvent {
     bool Repeat = false;   // an auto-repeat of a held key
 };
 
+// A line of the text the window shows, where it lies: the top-left of its first character
+// cell and its width, in client pixels.
+struct TShownTextLine {
+    std::string Utf8;
+    int X = 0, Y = 0, Width = 0;
+};
+
 // Clock, input, the one window and message boxes.
 class TSystemBackend {
 public:
@@ -59,6 +66,14 @@ public:
 
     // A modal message box (the default exception report).
     virtual void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) = 0;
+
+    // The text the client area now shows in its text window, for what reads text rather than
+    // pixels (a web page's screen readers, dictionaries and copying): its lines in the font
+    // the game draws them in, cellHeight pixels tall, bold or not. A backend with no such
+    // readers ignores it.
+    virtual void ShowText(const std::vector<TShownTextLine>& lines, int cellHeight, bool bold) {
+        (void)lines, (void)cellHeight, (void)bold;
+    }
 
     // Puts the text into the clipboard and, where the system has one, the primary selection
     // (what a middle click pastes); false for a backend without a clipboard.

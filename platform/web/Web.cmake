@@ -36,7 +36,8 @@ file(GLOB MIX_SOURCES CONFIGURE_DEPENDS platform/mix/*.cpp)
 # browser's own), nor the hooks its tests drive it by.
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS platform/sdl/*.cpp)
 list(FILTER SDL_SOURCES EXCLUDE REGEX "/(SdlAudio|SongPlayer|SdlSignals|SdlX11|SdlSystemHooks|SdlVoice|OpenJTalk)\\.cpp$")
-set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebStandIns.cpp)
+set(WEB_SOURCES platform/web/WebSystem.cpp platform/web/WebAudio.cpp platform/web/WebReadable.cpp
+                platform/web/WebStandIns.cpp)
 
 add_library(platform_media STATIC ${MEDIA_SOURCES})
 target_include_directories(platform_media PUBLIC platform/media PRIVATE ${WEB_INCLUDE})

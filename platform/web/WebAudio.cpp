@@ -17,6 +17,7 @@
 #include "SdlAudioDevice.h"
 #include "SoundFileReader.h"
 #include "WebBackend.h"
+#include "WebReadable.h"
 
 namespace {
 
@@ -72,12 +73,26 @@ public:
     }
     ~TWebAudio() override { FWorker->Finish(); }
 
-    void SetVolume(float gain) override { FSound->SetVolume(gain); }
+    // Speech said at one volume keeps it: silence cuts it off.
+    void SetVolume(float gain) override {
+        FSound->SetVolume(gain);
+        FGain = gain;
+        if (gain == 0) PageStopSpeaking();
+    }
+
+    // The browser's own speech reads the pages (WebReadable.h).
+    std::string VoiceProblem() override { return PageVoiceProblem(); }
+    void Speak(const std::vector<std::string>& linesUtf8) override {
+        if (FGain > 0) PageSpeak(linesUtf8, FGain);
+    }
+    void StopSpeaking() override { PageStopSpeaking(); }
+    bool Speaking() override { return PageSpeaking(); }
 
     void Poll() { FWorker->Poll(); }
 
 private:
     const std::shared_ptr<TMixExecutor> FSound;
+    float FGain = 1;
 };
 
 }  // namespace

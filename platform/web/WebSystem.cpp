@@ -18,6 +18,7 @@
 #include "SdlBackend.h"
 #include "SdlFrame.h"
 #include "WebBackend.h"
+#include "WebReadable.h"
 
 namespace {
 
@@ -124,6 +125,10 @@ public:
     void ShowMessageBox(const std::string& titleUtf8, const std::string& textUtf8) override {
         ShowPageMessage(titleUtf8.c_str(), textUtf8.c_str());
         if (FHooks.MessageBox) FHooks.MessageBox(textUtf8);
+    }
+
+    void ShowText(const std::vector<TShownTextLine>& lines, int cellHeight, bool bold) override {
+        ShowTextInPage(lines, cellHeight, bold);
     }
 
 private:

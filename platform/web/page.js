@@ -267,6 +267,9 @@
     SDL2: audio ? { audioContext: audio } : {},
     zanboloWake: null,
     zanboloMusic: null,
+    // The page's text for readers and the browser's voice (readable.js).
+    zanboloText: window.ZanboloReadable ? ZanboloReadable.makeText(picture, canvas) : null,
+    zanboloSpeech: window.ZanboloReadable ? ZanboloReadable.makeSpeech() : null,
     zanboloMessage: addMessage,
     onExit: status => {
       setState(status === 0 ? 'ended' : 'error');
