@@ -148,6 +148,12 @@
     let generation = 0;  // each start and stop; a start overtaken by the next is dropped
     let tail = 0;        // frames still rendered after the last voice has ended
     let left = new Float32Array(4096), right = new Float32Array(4096);
+    // FluidSynth renders in blocks of 64 frames and hands out what one call leaves of a block
+    // at the next; the mix's fade takes 441 or 480 frames of a stopped song, not whole blocks.
+    const kBlock = 64, kDrainBlocks = 4;
+    let rendered = 0;
+    const renderInto = (l, r) => { synth.render([l, r]); rendered += l.length; };
+    const renderToNowhere = frames => renderInto(left.subarray(0, frames), right.subarray(0, frames));
     return {
       start(path, loop) {
         const song = generation += 1;
@@ -162,7 +168,12 @@
         generation += 1;
         synth.closePlayer();
         synth.midiAllSoundsOff(-1);
+        renderToNowhere(kBlock);
         synth.midiSystemReset();
+        // What the synthesiser still hands out goes to nowhere too, as on the desktop, so that
+        // the next song begins with nothing of this one (a click): the rest of the block it
+        // rendered before the reset, and the voices' last ringing, gone within a few blocks.
+        renderToNowhere((kBlock - rendered % kBlock) % kBlock + kDrainBlocks * kBlock);
         tail = 0;
       },
       sounding() { return tail > 0; },
@@ -174,7 +185,7 @@
         else tail -= frames;
         if (frames > left.length) { left = new Float32Array(frames); right = new Float32Array(frames); }
         const l = left.subarray(0, frames), r = right.subarray(0, frames);
-        synth.render([l, r]);
+        renderInto(l, r);
         const heap = zanbolo.HEAPF32, at = stereoPtr >> 2;
         for (let i = 0; i < frames; ++i) {
           heap[at + 2 * i] = l[i];
