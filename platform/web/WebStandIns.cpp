@@ -8,13 +8,9 @@
 void InstallQuitSignals() {}
 bool QuitSignalled() { return false; }
 bool TakeQuitSignal() { return false; }
-int QuitSignalFd() { return -1; }
 
 void InstallX11ErrorHandlers() {}
 void WatchX11Window(SDL_Window*) {}
-bool X11WindowWatched() { return false; }
-bool WaitX11Input(int, int) { return false; }
-bool MapX11Window(int, int) { return false; }
 void TakeX11Event(const SDL_SysWMmsg&) {}
 TX11Trouble X11Trouble() { return TX11Trouble::Nothing; }
 void SetX11Background(const uint32_t*, int, int) {}
@@ -24,3 +20,5 @@ int QuitSignalFd() { return -1; }
 bool X11WindowWatched() { return false; }
 bool WaitX11Input(int, int) { return false; }
 bool MapX11Window(int, int) { return true; }
+void SetX11FixedSize(int, int) {}
+bool X11WindowSize(int&, int&) { return false; }
