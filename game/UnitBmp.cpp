@@ -15,6 +15,7 @@
 #include "UnitBattle.h"
 #include "UnitCommon.h"
 #include "UnitForm.h"
+#include "Voice.h"
 
 TMivoBitmap* Bitmaps[kBitmapCount] = {};
 
@@ -194,9 +195,11 @@ void DrawPageText(const TStringDynArray& Lines) {
         shown.push_back({Cp932ToUtf8(Lines[i]), kAreaLeft, kAreaHeight + y,
                          text.Canvas().TextWidth(Lines[i])});
     }
-    // The pages read through before the remembered one are not shown to anybody.
-    if (HaveBackends() && !CatchingUp)
-        SystemBackend().ShowText(shown, kTextFontHeight, kTextFontStyle == fsBold);
+    // The pages read through before the remembered one are not shown to anybody. What the
+    // window shows is what is read aloud: a page of the backlog too.
+    if (CatchingUp) return;
+    if (HaveBackends()) SystemBackend().ShowText(shown, kTextFontHeight, kTextFontStyle == fsBold);
+    ReadPageAloud(Lines);
 }
 
 void DrawReadingMarks() {

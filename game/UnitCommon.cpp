@@ -15,7 +15,6 @@
 #include "StoryPlace.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
-#include "Voice.h"
 
 TMivoMidi* Midi = nullptr;
 TMivoWave* Wave = nullptr;
@@ -29,10 +28,7 @@ std::function<void()> TickObserver;
 void NotifyGame(TGameEvent event, const TStringDynArray& lines) {
     // The pages read through before the remembered one are not seen by anybody.
     if (CatchingUp) return;
-    if (event == TGameEvent::Page) {
-        ReadPageAloud(lines);
-        ReadingPageShown(lines);
-    }
+    if (event == TGameEvent::Page) ReadingPageShown(lines);
     if (GameObserver) GameObserver(event, lines);
 }
 
