@@ -134,21 +134,23 @@ fetch_synth
 
 # ---- The page. The font is cut down to the characters the story and the game can show.
 step "building the page for $story/dat"
-gen=$deps/generated
+# The page's own made files: the story's, never in build/web-deps, which may be shared.
+gen=$root/build/web-generated
 mkdir -p "$gen"
-# The browser's C library has no CP932: the page converts with tables made from this
-# machine's, the conversion the desktop game makes.
-c++ -O2 -std=c++17 platform/web/MakeCp932Table.cpp -o "$gen/make-cp932-table"
-"$gen/make-cp932-table" "$gen/Cp932Table.inc.new"
-cmp -s "$gen/Cp932Table.inc.new" "$gen/Cp932Table.inc" || mv "$gen/Cp932Table.inc.new" "$gen/Cp932Table.inc"
-rm -f "$gen/Cp932Table.inc.new"
+# What the page is made with on this machine, by the desktop build's own rules: the CP932
+# tables (the browser's C library has no CP932: the page converts with tables made from this
+# machine's, the conversion the desktop game makes) and sf2-cut.
+tools=build/web-tools
+cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DZANBOLO_TESTS=OFF -DZANBOLO_BENCH=OFF \
+  >"$tools.log" 2>&1 && cmake --build "$tools" --target cp932_tables sf2-cut -j "$jobs" \
+  >>"$tools.log" 2>&1 || { tail -n 30 "$tools.log" >&2; exit 1; }
 python3 platform/web/page-text.py "$story/dat" game engine platform > "$gen/page-text.txt"
 font=$(fc-match -f '%{file}' 'IPAPGothic:lang=ja')
 pyftsubset "$font" --text-file="$gen/page-text.txt" --output-file="$gen/font.ttf" \
   --layout-features='*' --glyph-names --notdef-outline --name-IDs='*' --name-languages='*'
 
 emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release -DZANBOLO_WEB_DEPS="$prefix" \
-  -DZANBOLO_WEB_STORY="$story/dat" -DZANBOLO_WEB_FONT="$gen/font.ttf" -DZANBOLO_WEB_TABLES="$gen" \
+  -DZANBOLO_WEB_STORY="$story/dat" -DZANBOLO_WEB_FONT="$gen/font.ttf" -DZANBOLO_WEB_TABLES="$root/$tools/generated" \
   -DZANBOLO_WEB_OUT="$out" >build/web-build.log 2>&1 || { tail -n 30 build/web-build.log >&2; exit 1; }
 cmake --build build/web-build -j "$jobs" 2>&1 | { grep -v '^\[' || true; }
 # What emscripten's own pass leaves, optimised once more for size (Debian's binaryen).
@@ -156,15 +158,12 @@ wasm-opt -Oz "$out/zanbolo.wasm" -o "$out/zanbolo.wasm.new"
 mv "$out/zanbolo.wasm.new" "$out/zanbolo.wasm"
 
 # ---- The SoundFont, cut to what the songs in the story's folder reach (each sounds on the cut
-# as on the whole font) by the project's sf2-cut, built for this machine; the whole font when
+# as on the whole font) by the project's sf2-cut; the whole font when
 # there is nothing to cut it to.
 step "cutting the SoundFont to the story's songs"
-cmake -S . -B build/web-tools -DCMAKE_BUILD_TYPE=Release -DZANBOLO_TESTS=OFF -DZANBOLO_BENCH=OFF \
-  >build/web-tools.log 2>&1 && cmake --build build/web-tools --target sf2-cut -j "$jobs" \
-  >>build/web-tools.log 2>&1 || { tail -n 30 build/web-tools.log >&2; exit 1; }
 soundfont=$(readlink -f /usr/share/sounds/sf2/TimGM6mb.sf2)
 mapfile -d '' story_files < <(find "$story/dat" -type f -print0 | sort -z)
-if ! build/web-tools/sf2-cut --skip-others "$soundfont" "$out/TimGM6mb.sf2" "${story_files[@]}"; then
+if ! "$tools/sf2-cut" --skip-others "$soundfont" "$out/TimGM6mb.sf2" "${story_files[@]}"; then
   step "the page gets the whole SoundFont"
   cp "$soundfont" "$out/TimGM6mb.sf2"
 fi

@@ -2,7 +2,7 @@
 
 #include <errno.h>
 #ifdef ZANBOLO_CP932_TABLE
-#include "Cp932Table.h"
+#include "cp932/Cp932Table.h"
 #else
 #include <iconv.h>
 #endif

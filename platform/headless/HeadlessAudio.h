@@ -34,6 +34,12 @@ struct THeadlessAudioEvent {
     }
 };
 
+// A recorded sound call as one JSON object, such as
+// {"ev":"midi","op":"play","file":"dat/hill.mid","loop":true}, {"ev":"wave","op":"stop"} or
+// {"ev":"beep"}, as the replay tool prints it and the tests compare it. The file is written
+// as the call named it.
+std::string ToJson(const THeadlessAudioEvent& event);
+
 class THeadlessAudio final : public TAudioBackend {
 public:
     void MidiLoad(const std::string& nativePath) override;

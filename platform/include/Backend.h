@@ -1,9 +1,10 @@
 // The seam between the platform stand-ins and the machine underneath.
 //
 // Everything the platform layer needs from the outside world goes through these two
-// small interfaces. There are two sets of implementations: platform/sdl/ (a real window,
-// real sound) and platform/headless/ (a virtual clock, scripted keys, recorded output).
-// The program picks one at start; nothing above platform/ ever sees a backend type.
+// small interfaces. There are three sets of implementations: platform/sdl/ (a real window,
+// real sound), platform/web/ (the same in a browser's page) and platform/headless/ (a
+// virtual clock, scripted keys, recorded output). The program picks one at start; nothing
+// above platform/ ever sees a backend type.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Application.h"
-#include "EventWriter.h"
 #include "FixtureDat.h"
 #include "HeadlessAudio.h"
 #include "HeadlessSystem.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioRecorder.h"
-#include "EventWriter.h"
+#include "HeadlessAudio.h"
 #include "MessageBeep.h"
 #include "Sound.h"
 #include "TempDir.h"

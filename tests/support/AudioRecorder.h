@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "EventWriter.h"
 #include "HeadlessAudio.h"
 #include "HeadlessSystem.h"
 

@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
         if (event.Kind == K::MidiLoad || event.Kind == K::MidiFree) return;
         THeadlessAudioEvent shown = event;
         if (event.Kind != K::Speak) shown.File = FileNameToUtf8(event.File);
-        out.Audio(now(), shown);
+        out.Object(now(), ToJson(shown));
     };
     GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
         WriteGameEvent(out, now(), event, lines);

@@ -1,5 +1,5 @@
-// JSON text: the replay tool's output, one object a line, written to standard output as soon
-// as it is complete, and the recorded sound calls that tests compare.
+// JSON text: the replay tool's output (and the web page's, when asked), one object a line,
+// written to standard output as soon as it is complete.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessAudio.h"
-
 // text as a quoted JSON string: '"', '\\' and the control characters escaped (\n, \r and
 // \t by name, the others as \u00XX); every other byte is copied as it is.
 std::string JsonString(const std::string& text);
-
-// A recorded sound call as one JSON object, such as
-// {"ev":"midi","op":"play","file":"dat/hill.mid","loop":true}, {"ev":"wave","op":"stop"} or
-// {"ev":"beep"}. The file is written as the call named it.
-std::string ToJson(const THeadlessAudioEvent& event);
 
 // One JSON object a line: {"t":..., "ev":"...", more fields}.
 class TEventWriter {
@@ -40,9 +33,10 @@ public:
         return *this;
     }
     void End() { Print(FLine + "}\n"); }
-    // A recorded sound call, with the fields ToJson gives it, as one line.
-    void Audio(uint32_t time, const THeadlessAudioEvent& event) {
-        Print("{\"t\":" + std::to_string(time) + "," + ToJson(event).substr(1) + "\n");
+    // A JSON object made elsewhere ("{...}", such as a recorded sound call), with the time
+    // put first, as one line.
+    void Object(uint32_t time, const std::string& object) {
+        Print("{\"t\":" + std::to_string(time) + "," + object.substr(1) + "\n");
     }
 
 private:
