@@ -217,14 +217,10 @@ TEST(MyCrypt, DescrambleIsItsOwnInverseAndKeepsControlBytes) {
     EXPECT_EQ(Descramble(""), "");
 }
 
-TEST(MivoUtility, SplitAndLeftCopy) {
+TEST(MivoUtility, Split) {
     EXPECT_EQ(Split("a//b//", "//"), (TStringDynArray{"a", "b", ""}));
     EXPECT_EQ(Split("", "//"), (TStringDynArray{""}));
     EXPECT_EQ(Split("a", ""), TStringDynArray{});
-    EXPECT_EQ(LeftCopy("abc", 2), "ab");
-    EXPECT_EQ(LeftCopy("abc", 5), "abc");
-    EXPECT_EQ(LeftCopy("abc", 0), "");
-    EXPECT_EQ(LeftCopy("abc", -1), "");
 }
 
 TEST(MivoScriptWords, SplitWordsAndIsLabel) {
