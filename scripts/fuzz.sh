@@ -5,11 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 mkdir -p fuzz/artifacts
-pids=(); names=()
+pids=(); names=(); works=()
+# The scratch corpora go with the run, however it ends.
+trap 'rm -rf "${works[@]}"' EXIT
 for target in build/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=${target##*/fuzz_}
   work=$(mktemp -d)
+  works+=("$work")
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="fuzz/artifacts/$name-" -print_final_stats=1 "$work" \

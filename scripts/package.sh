@@ -38,7 +38,7 @@ flags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 CFLAGS=$flags CXXFLAGS=$flags LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
   cmake -S . -B "$build" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DZANBOLO_TESTS=OFF -DZANBOLO_BENCH=OFF -DCMAKE_STRIP="$PWD/packaging/strip-for-debian.sh" >/dev/null
-cmake --build "$build" -j 8 >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 rm -f zanbolo_*.deb zanbolo-tools_*.deb

@@ -170,6 +170,10 @@ fi
 
 mkdir -p "$out"
 cp platform/web/index.html platform/web/page.js platform/web/readable.js platform/web/page.css "$out/"
-cp "$deps/npm/node_modules/js-synthesizer/externals/libfluidsynth-2.4.6.js" "$out/libfluidsynth.js"
+# The newest FluidSynth that js-synthesizer brings (without libsndfile: no .sf3 here).
+synth_lib=$(find "$deps/npm/node_modules/js-synthesizer/externals" -name 'libfluidsynth-[0-9]*.js' \
+  ! -name '*-with-*' | sort -V | tail -n 1)
+[ -n "$synth_lib" ] || { echo "web.sh: js-synthesizer brings no libfluidsynth-*.js" >&2; exit 1; }
+cp "$synth_lib" "$out/libfluidsynth.js"
 cp "$deps/npm/node_modules/js-synthesizer/dist/js-synthesizer.min.js" "$out/js-synthesizer.js"
 step "built $out in $((SECONDS - start)) s: $(du -sb "$out" | cut -f1) bytes"
