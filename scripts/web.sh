@@ -22,6 +22,9 @@ if [ $# -eq 1 ]; then
   fi
   story=$(cd "$1" && pwd)
 fi
+# The files the story names outside its dat folder, which the desktop game loads too: packed
+# where the game looks for them in the page, or the build is refused, naming the story's line.
+outside=$(python3 platform/web/story-files.py "$story") || exit 1
 
 scripts/install-deps.sh --web
 
@@ -151,6 +154,7 @@ pyftsubset "$font" --text-file="$gen/page-text.txt" --output-file="$gen/font.ttf
 
 emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release -DZANBOLO_WEB_DEPS="$prefix" \
   -DZANBOLO_WEB_STORY="$story/dat" -DZANBOLO_WEB_FONT="$gen/font.ttf" -DZANBOLO_WEB_TABLES="$root/$tools/generated" \
+  -DZANBOLO_WEB_OUTSIDE="$(printf '%s' "$outside" | tr '\n' ';')" \
   -DZANBOLO_WEB_OUT="$out" >build/web-build.log 2>&1 || { tail -n 30 build/web-build.log >&2; exit 1; }
 cmake --build build/web-build -j "$jobs" 2>&1 | { grep -v '^\[' || true; }
 # What emscripten's own pass leaves, optimised once more for size (Debian's binaryen).
@@ -163,17 +167,45 @@ mv "$out/zanbolo.wasm.new" "$out/zanbolo.wasm"
 step "cutting the SoundFont to the story's songs"
 soundfont=$(readlink -f /usr/share/sounds/sf2/TimGM6mb.sf2)
 mapfile -d '' story_files < <(find "$story/dat" -type f -print0 | sort -z)
+# The songs outside dat/ that the page holds too (SOURCE@TARGET, "@" in a name doubled).
+while IFS= read -r packed; do
+  [ -n "$packed" ] || continue
+  source=${packed%@/*}
+  story_files+=("${source//@@/@}")
+done <<<"$outside"
 if ! "$tools/sf2-cut" --skip-others "$soundfont" "$out/TimGM6mb.sf2" "${story_files[@]}"; then
   step "the page gets the whole SoundFont"
   cp "$soundfont" "$out/TimGM6mb.sf2"
 fi
 
 mkdir -p "$out"
-cp platform/web/index.html platform/web/page.js platform/web/readable.js platform/web/page.css "$out/"
+cp platform/web/page.js platform/web/readable.js platform/web/page.css "$out/"
 # The newest FluidSynth that js-synthesizer brings (without libsndfile: no .sf3 here).
 synth_lib=$(find "$deps/npm/node_modules/js-synthesizer/externals" -name 'libfluidsynth-[0-9]*.js' \
   ! -name '*-with-*' | sort -V | tail -n 1)
 [ -n "$synth_lib" ] || { echo "web.sh: js-synthesizer brings no libfluidsynth-*.js" >&2; exit 1; }
 cp "$synth_lib" "$out/libfluidsynth.js"
 cp "$deps/npm/node_modules/js-synthesizer/dist/js-synthesizer.min.js" "$out/js-synthesizer.js"
+
+# ---- The icons of the installed page and its favicon, drawn by the game's own icon code
+# (packaging/write-icon, built for this machine beside sf2-cut).
+cmake --build "$tools" --target write-icon -j "$jobs" >>"$tools.log" 2>&1 ||
+  { tail -n 30 "$tools.log" >&2; exit 1; }
+icon=$(find "$tools" -name write-icon -type f -perm -u+x | head -n 1)
+for size in 16 32 192 512; do "$icon" "$size" "$gen/icon-$size.png"; done
+cp "$gen/icon-192.png" "$gen/icon-512.png" "$out/"
+python3 - "$gen/icon-16.png" "$gen/icon-32.png" "$out/favicon.ico" <<'ICO'
+import struct, sys
+*pngs, target = sys.argv[1:]
+images = [open(path, "rb").read() for path in pngs]
+# An icon file of PNG images: the header, one entry for each, then the images.
+entries, offset = b"", 6 + 16 * len(images)
+for data in images:
+    width = struct.unpack(">I", data[16:20])[0]
+    entries += struct.pack("<BBBBHHII", width % 256, width % 256, 0, 0, 1, 32, len(data), offset)
+    offset += len(data)
+open(target, "wb").write(struct.pack("<HHH", 0, 1, len(images)) + entries + b"".join(images))
+ICO
+rm -f "$out/sw.js" "$out/index.html" "$out/manifest.webmanifest"
+python3 platform/web/finish-page.py "$out" platform/web "$story" >/dev/null
 step "built $out in $((SECONDS - start)) s: $(du -sb "$out" | cut -f1) bytes"

@@ -7,6 +7,7 @@
 #   ZANBOLO_WEB_FONT    the font file the page's text is drawn in
 #   ZANBOLO_WEB_TABLES  the folder holding Cp932Table.inc (the desktop build's cp932_tables)
 #   ZANBOLO_WEB_OUT     where the page's files go
+#   ZANBOLO_WEB_OUTSIDE the story's files outside its dat folder, as SOURCE@TARGET (a list)
 foreach(var ZANBOLO_WEB_DEPS ZANBOLO_WEB_STORY ZANBOLO_WEB_FONT ZANBOLO_WEB_TABLES ZANBOLO_WEB_OUT)
   if(NOT ${var})
     message(FATAL_ERROR "the browser build needs ${var} (scripts/web.sh gives it)")
@@ -77,5 +78,8 @@ set(ZANBOLO_PROGRAM_LINK_OPTIONS
   -lidbfs.js
   "--preload-file=${ZANBOLO_WEB_STORY}@/story/dat"
   "--preload-file=${ZANBOLO_WEB_FONT}@/font.ttf")
+foreach(file IN LISTS ZANBOLO_WEB_OUTSIDE)
+  list(APPEND ZANBOLO_PROGRAM_LINK_OPTIONS "--preload-file=${file}")
+endforeach()
 set(ZANBOLO_PROGRAM_LINK_DEPENDS ${ZANBOLO_WEB_FONT})
 set(ZANBOLO_HOST_PROGRAMS OFF)

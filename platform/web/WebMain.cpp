@@ -5,6 +5,8 @@
 // (page.js), with what its address asks for:
 //   --continue  start on the page the story was left on, as zanbolo --continue (the prompt's
 //               "Continue" button, or ?continue=1)
+//   --store DIR the folder of the browser's storage the page keeps for this story, where the
+//               place and the settings live (page.js mounts one for each story's address)
 //   --seed N    the seed of the game's random numbers, as zanbolo-replay --seed (?seed=N)
 //   --events    the replay tool's game event lines on standard output (?events=1)
 //   --timing    each tick's cost as a performance measure "zanbolo-tick" (?timing=1)
@@ -26,8 +28,14 @@
 
 namespace {
 
+// Tells the page of a battle's start and end, so that it can offer a lost battle again.
+EM_JS(void, TellPage, (const char* what), {
+    if (Module.zanboloGame) Module.zanboloGame(UTF8ToString(what));
+});
+
 // The time from the end of a wait to the start of the next: the tick's work and the picture
 // it shows. detail.battle tells a battle's ticks from the quiet ones.
+
 EM_JS(void, MeasureTick, (double start, int battle), {
     performance.measure('zanbolo-tick', {start: start, end: performance.now(), detail: {battle: !!battle}});
 });
@@ -36,6 +44,7 @@ struct TOptions {
     bool Continue = false;
     bool Events = false;
     bool Timing = false;
+    std::string Store = "/persist";
 };
 
 TOptions ReadOptions(int argc, char** argv) {
@@ -47,6 +56,8 @@ TOptions ReadOptions(int argc, char** argv) {
             options.Events = true;
         } else if (std::strcmp(argv[i], "--timing") == 0) {
             options.Timing = true;
+        } else if (std::strcmp(argv[i], "--store") == 0 && i + 1 < argc) {
+            options.Store = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             const char* text = argv[++i];
             char* end = nullptr;
@@ -70,19 +81,21 @@ int main(int argc, char** argv) {
     // (SDL's framebuffer would otherwise sleep after every one).
     setenv("SDL_EMSCRIPTEN_ASYNCIFY", "0", 1);
     // The player's state and settings live in the browser's storage, which the page mounts
-    // at /persist (page.js) and keeps in step with what the game writes there.
-    setenv("XDG_STATE_HOME", "/persist/state", 1);
-    setenv("XDG_CONFIG_HOME", "/persist/config", 1);
+    // for this story (page.js) and keeps in step with what the game writes there.
+    setenv("XDG_STATE_HOME", (options.Store + "/state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (options.Store + "/config").c_str(), 1);
     if (chdir("/story") != 0) {
         Tell("the page holds no story");
         return 1;
     }
     TEventWriter out;
     bool ticked = false;
-    if (options.Events)
-        GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
-            WriteGameEvent(out, SystemBackend().Milliseconds(), event, lines);
-        };
+    GameObserver = [&](TGameEvent event, const TStringDynArray& lines) {
+        if (options.Events) WriteGameEvent(out, SystemBackend().Milliseconds(), event, lines);
+        if (event == TGameEvent::Battle) TellPage("battle");
+        if (event == TGameEvent::Win) TellPage("win");
+        if (event == TGameEvent::Lose) TellPage("lose");
+    };
     if (options.Timing) TickObserver = [&] { ticked = true; };
     TWebSystemHooks hooks;
     hooks.BeforeWait = [&](double wokeAt) {

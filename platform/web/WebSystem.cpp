@@ -5,6 +5,10 @@
 // wait gives the browser its turn (ASYNCIFY) until the deadline or until the page sees input,
 // whichever is first; the page's input handlers wake it (page.js). Gamepads have no events
 // for their buttons, so while one is connected the wait looks at them every frame.
+//
+// A hidden page is paused: a wait that begins or goes on while the page is hidden sleeps until
+// it is shown again, and the game's clock leaves that time out, so every task and battle goes
+// on where it was (the page suspends its sound meanwhile).
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -34,6 +38,8 @@ EM_ASYNC_JS(void, SleepUntilInput, (double ms), {
         Module.zanboloWake = done;
     });
 });
+
+EM_JS(int, PageHidden, (), { return document.hidden ? 1 : 0; });
 
 // Puts rows first..last of an RGBA frame held in the program's memory on the page's canvas.
 EM_JS(void, PutFrameRows, (const uint8_t* rgba, int width, int height, int first, int last), {
@@ -65,15 +71,16 @@ public:
     explicit TWebSystem(TWebSystemHooks hooks)
         : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false})), FHooks(std::move(hooks)) {}
 
-    uint32_t Milliseconds() override { return FSdl->Milliseconds(); }
-    uint64_t Microseconds() override { return FSdl->Microseconds(); }
+    uint32_t Milliseconds() override { return static_cast<uint32_t>(Microseconds() / 1000); }
+    uint64_t Microseconds() override { return FSdl->Microseconds() - FPausedUs; }
     bool PollEvent(TBackendEvent& event) override { return FSdl->PollEvent(event); }
 
     void WaitEvent(uint32_t timeoutMs) override {
         if (FHooks.BeforeWait) FHooks.BeforeWait(FWokeAt);
         const double start = emscripten_get_now();
-        const double deadline = timeoutMs == UINT32_MAX ? INFINITY : start + timeoutMs;
+        double deadline = timeoutMs == UINT32_MAX ? INFINITY : start + timeoutMs;
         for (;;) {
+            if (PageHidden()) deadline += SleepWhileHidden();
             SDL_PumpEvents();  // also reads the gamepads
             const double now = emscripten_get_now();
             FWokeAt = now;
@@ -132,6 +139,15 @@ public:
     }
 
 private:
+    // Sleeps until the page is shown; gives the time slept, in ms, which the clock leaves out.
+    double SleepWhileHidden() {
+        const uint64_t from = FSdl->Microseconds();
+        while (PageHidden()) SleepUntilInput(1e9);
+        const uint64_t slept = FSdl->Microseconds() - from;
+        FPausedUs += slept;
+        return double(slept) / 1000;
+    }
+
     std::unique_ptr<TSystemBackend> FSdl;
     const TWebSystemHooks FHooks;
     TScaledFrame FFrame;
@@ -139,9 +155,17 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     double FWokeAt = 0;
+    uint64_t FPausedUs = 0;  // the time the page was hidden in waits
 };
 
 }  // namespace
+
+// The page ends the game, to start it again, as closing the window ends it.
+extern "C" EMSCRIPTEN_KEEPALIVE void zanbolo_close() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
 
 std::unique_ptr<TSystemBackend> CreateWebSystem(TWebSystemHooks hooks) {
     return std::make_unique<TWebSystem>(std::move(hooks));

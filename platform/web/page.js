@@ -1,5 +1,7 @@
-// The page around the game: loading, the start prompt, the picture's scale, fullscreen, the
-// touch buttons, the messages, the song's synthesiser, and waking the game's waits on input.
+// The page around the game: loading with its progress, the start prompt and its choices, the
+// picture's scale, fullscreen, the touch buttons, the volume's indicator, the messages, the
+// song's synthesiser, pausing while hidden, the end screens, the offline copy, and waking
+// the game's waits on input.
 'use strict';
 (function () {
   const body = document.body;
@@ -8,9 +10,13 @@
   const picture = document.getElementById('picture');
   const pad = document.getElementById('pad');
   const promptText = document.getElementById('prompt-text');
+  const progress = document.getElementById('progress');
   const messages = document.getElementById('messages');
   const kWidth = 500, kHeight = 400;
   const params = new URLSearchParams(location.search);
+  // What scripts/web.sh wrote into the page: the story's title, the build's hash, the files
+  // this script loads with their sizes, and the files the document itself loads.
+  const build = JSON.parse(document.getElementById('build').textContent);
 
   function setState(state) { body.dataset.state = state; }
 
@@ -45,31 +51,59 @@
     span.textContent = title;
     return span;
   }
+
+  // ---- The volume's indicator: each change of the volume (M, - and +, or their touch
+  // buttons) shows the new level for a moment, then it goes away by itself.
+  const indicator = document.getElementById('indicator');
+  let indicatorTimer = 0;
+  function showIndicator(text) {
+    indicator.textContent = text;
+    indicator.hidden = false;
+    clearTimeout(indicatorTimer);
+    indicatorTimer = setTimeout(() => { indicator.hidden = true; }, 1500);
+  }
+  // The game's line for a change of the volume (Volume.cpp's TVolume::Describe).
+  const isVolumeLine = text => /^(volume (off|0 dB|-\d+ dB)|muted \()/.test(text);
+
   function printErr(line) {
     console.warn(line);
-    if (line.startsWith('zanbolo: ')) addMessage('Zanbolo', line.slice(9), false);
+    if (!line.startsWith('zanbolo: ')) return;
+    const text = line.slice(9);
+    if (isVolumeLine(text)) showIndicator(text);
+    else addMessage('Zanbolo', text, false);
   }
 
-  // ---- The picture: the largest integer scale that fits, centred (page.css), on black. On a
-  // touch screen the three battle buttons take the side of the wider leftover, beside or under.
+  // ---- The picture: the largest integer scale in device pixels that fits, centred
+  // (page.css), on black, so every picture pixel is a whole block of the screen's. On a touch
+  // screen the battle and volume buttons take the side of the wider leftover, beside or under.
   function layout() {
     const touch = body.classList.contains('touch');
+    const ratio = window.devicePixelRatio || 1;
     const w = window.innerWidth, h = window.innerHeight;
     const padSize = touch ? 96 + 24 : 0;
-    const besideScale = fit(w - padSize, h), underScale = fit(w, h - padSize * 3 / 2);
+    const besideScale = fit(w - padSize, h, ratio), underScale = fit(w, h - padSize * 3 / 2, ratio);
     const under = touch && underScale > besideScale;
     stage.classList.toggle('under', under);
-    const scale = touch ? Math.max(besideScale, underScale) : fit(w, h);
-    canvas.style.width = kWidth * scale + 'px';
-    canvas.style.height = kHeight * scale + 'px';
+    const scale = touch ? Math.max(besideScale, underScale) : fit(w, h, ratio);
+    canvas.style.width = kWidth * scale / ratio + 'px';
+    canvas.style.height = kHeight * scale / ratio + 'px';
   }
-  // Below one the picture still fits the window, at the scale that does.
-  function fit(w, h) {
-    const s = Math.floor(Math.min(w / kWidth, h / kHeight));
-    return s >= 1 ? s : Math.max(0.1, Math.min(w / kWidth, h / kHeight));
+  // The scale in device pixels; below one the picture still fits the window, at the scale
+  // that does.
+  function fit(w, h, ratio) {
+    const most = Math.min(w * ratio / kWidth, h * ratio / kHeight);
+    const s = Math.floor(most);
+    return s >= 1 ? s : Math.max(0.1, most);
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  // A window moved to a screen of another pixel density, or zoomed.
+  (function watchDensity() {
+    if (!window.matchMedia) return;
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const changed = () => { layout(); watchDensity(); };
+    if (query.addEventListener) query.addEventListener('change', changed, { once: true });
+  })();
   if (window.matchMedia && matchMedia('(pointer: coarse)').matches) body.classList.add('touch');
   window.addEventListener('touchstart', () => {
     if (!body.classList.contains('touch')) { body.classList.add('touch'); layout(); }
@@ -97,17 +131,22 @@
     if (event.key === 'F11') { event.preventDefault(); event.stopImmediatePropagation(); }
   }, true);
 
-  // ---- The touch buttons give exactly the three arrow keys, held while pressed.
-  const arrows = { 'key-left': ['ArrowLeft', 37], 'key-down': ['ArrowDown', 40], 'key-right': ['ArrowRight', 39] };
-  function sendKey(type, key, keyCode) {
-    const event = new KeyboardEvent(type, { key: key, code: key, keyCode: keyCode, which: keyCode, bubbles: true, cancelable: true });
+  // ---- The touch buttons give exactly the keys they name, held while pressed: the three
+  // arrows of a battle, and M, - and + for the volume.
+  const padKeys = {
+    'key-left': ['ArrowLeft', 'ArrowLeft', 37], 'key-down': ['ArrowDown', 'ArrowDown', 40],
+    'key-right': ['ArrowRight', 'ArrowRight', 39],
+    'key-mute': ['m', 'KeyM', 77], 'key-quieter': ['-', 'Minus', 189], 'key-louder': ['+', 'Equal', 187],
+  };
+  function sendKey(type, key, code, keyCode) {
+    const event = new KeyboardEvent(type, { key: key, code: code, keyCode: keyCode, which: keyCode, bubbles: true, cancelable: true });
     // Older engines leave keyCode out of the event's options; SDL reads it.
     if (event.keyCode !== keyCode) Object.defineProperty(event, 'keyCode', { get: () => keyCode });
     window.dispatchEvent(event);
   }
-  for (const id of Object.keys(arrows)) {
+  for (const id of Object.keys(padKeys)) {
     const button = document.getElementById(id);
-    const [key, keyCode] = arrows[id];
+    const [key, code, keyCode] = padKeys[id];
     let held = false;
     const press = event => {
       event.preventDefault();
@@ -115,7 +154,7 @@
       if (held) return;
       held = true;
       button.classList.add('held');
-      sendKey('keydown', key, keyCode);
+      sendKey('keydown', key, code, keyCode);
     };
     const release = event => {
       event.preventDefault();
@@ -123,7 +162,7 @@
       if (!held) return;
       held = false;
       button.classList.remove('held');
-      sendKey('keyup', key, keyCode);
+      sendKey('keyup', key, code, keyCode);
     };
     button.addEventListener('pointerdown', press);
     button.addEventListener('pointerup', release);
@@ -132,19 +171,24 @@
     button.addEventListener('contextmenu', event => event.preventDefault());
   }
   // A tap on the buttons is no tap on the picture.
-  pad.addEventListener('touchstart', event => event.stopPropagation());
+  const volumePad = document.getElementById('volume');
+  for (const group of [pad, volumePad]) group.addEventListener('touchstart', event => event.stopPropagation());
 
   // ---- Sound. One audio context, made now so the synthesiser knows its rate; the browser
   // lets it sound once the player has clicked, tapped or pressed a key.
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
   const audio = AudioContextClass ? new AudioContextClass({ latencyHint: 'playback' }) : null;
+  const sdlAudio = audio ? { audioContext: audio } : {};
+  // The context the game's sound plays in now (SDL makes a new one after closing its device).
+  const currentAudio = () => sdlAudio.audioContext || null;
 
   // The song: FluidSynth (js-synthesizer) rendered into the game's own mix, which asks for it
   // frame by frame (WebAudio.cpp) and fades it out when it stops. Each start is a new player
-  // from the song's beginning, as on the desktop.
+  // from the song's beginning, as on the desktop. One for the page's synthesiser, which every
+  // start of the game (the instance running, `game`) plays through.
   const kSynthGain = 1.2 * 0.794;  // the desktop's level
   const kTailSeconds = 2;          // the reverb of a song's last notes
-  function makeMusic(synth, rate, fs) {
+  function makeMusic(synth, rate) {
     let generation = 0;  // each start and stop; a start overtaken by the next is dropped
     let tail = 0;        // frames still rendered after the last voice has ended
     let left = new Float32Array(4096), right = new Float32Array(4096);
@@ -157,7 +201,7 @@
     return {
       start(path, loop) {
         const song = generation += 1;
-        const bytes = fs.readFile(path).slice().buffer;
+        const bytes = game.FS.readFile(path).slice().buffer;
         tail = kTailSeconds * rate;
         synth.resetPlayer()
           .then(() => song === generation && synth.addSMFDataToPlayer(bytes))
@@ -186,7 +230,7 @@
         if (frames > left.length) { left = new Float32Array(frames); right = new Float32Array(frames); }
         const l = left.subarray(0, frames), r = right.subarray(0, frames);
         renderInto(l, r);
-        const heap = zanbolo.HEAPF32, at = stereoPtr >> 2;
+        const heap = game.HEAPF32, at = stereoPtr >> 2;
         for (let i = 0; i < frames; ++i) {
           heap[at + 2 * i] = l[i];
           heap[at + 2 * i + 1] = r[i];
@@ -195,36 +239,55 @@
     };
   }
 
-  async function makeSynth(rate) {
+  async function makeSynth(rate, font) {
     if (typeof JSSynth === 'undefined') throw new Error('the synthesiser did not load');
     await JSSynth.waitForReady();
     const synth = new JSSynth.Synthesizer();
     synth.init(rate, { initialGain: kSynthGain });
-    const response = await fetch('TimGM6mb.sf2');
-    if (!response.ok) throw new Error('TimGM6mb.sf2: ' + response.status);
-    await synth.loadSFont(await response.arrayBuffer());
+    await synth.loadSFont(font);
     return synth;
   }
 
-  // ---- Waking the game's waits: the input has reached SDL's own handlers by then.
-  let zanbolo = null;
+  // ---- The game running now (one instance of the program; a new one for each start).
+  let game = null;
+  // Waking the game's waits: the input has reached SDL's own handlers by then.
   function wake() {
-    setTimeout(() => { if (zanbolo && zanbolo.zanboloWake) zanbolo.zanboloWake(); }, 0);
+    setTimeout(() => { if (game && game.zanboloWake) game.zanboloWake(); }, 0);
   }
   for (const type of ['keydown', 'keyup', 'keypress', 'mousedown', 'mouseup', 'touchstart',
                       'touchend', 'touchcancel', 'gamepadconnected', 'gamepaddisconnected',
                       'focus', 'blur', 'visibilitychange'])
     window.addEventListener(type, wake, { capture: true, passive: true });
 
+  // ---- Hidden means paused: the game's waits sleep while the page is hidden and its clock
+  // leaves that time out (WebSystem.cpp); the sound stops where it is and goes on from there.
+  function pauseWhileHidden() {
+    const context = currentAudio();
+    if (!context || context.state === 'closed') return;
+    if (document.hidden) context.suspend().catch(() => {});
+    else if (body.dataset.state !== 'loading' && body.dataset.state !== 'prompt') context.resume().catch(() => {});
+  }
+  document.addEventListener('visibilitychange', pauseWhileHidden);
+
   // ---- The player's state and settings (where the story was left, the volume) are kept in
-  // the browser's storage: IndexedDB under /persist, read before the game starts and written
-  // back every few seconds while it plays and when the page is hidden or left.
-  const continueButton = document.getElementById('continue');
+  // the browser's storage: IndexedDB, one database for each story's address (the folder the
+  // page is served from), so that stories in different folders of one site keep their own.
+  // It is read before the game starts and written back every few seconds while it plays and
+  // when the page is hidden or left.
+  function storyKey() {
+    const folder = location.pathname.replace(/[^/]*$/, '');
+    let hash = 0x811c9dc5;
+    for (const c of folder) hash = Math.imul(hash ^ c.codePointAt(0), 0x01000193) >>> 0;
+    return hash.toString(16).padStart(8, '0');
+  }
+  const store = '/persist/' + storyKey();
+  let saving = Promise.resolve();
   function mountStorage(module) {
     const FS = module.FS;
     FS.mkdir('/persist');
+    FS.mkdir(store);
     try {
-      FS.mount(module.IDBFS || FS.filesystems.IDBFS, {}, '/persist');
+      FS.mount(module.IDBFS || FS.filesystems.IDBFS, {}, store);
     } catch (error) {
       console.warn('zanbolo: no browser storage: ' + error);
       return Promise.resolve();
@@ -233,17 +296,23 @@
       if (error) console.warn('zanbolo: browser storage: ' + error);
       resolve();
     }));
-    const save = () => { if (body.dataset.state !== 'loading') sync(false); };
-    setInterval(save, 5000);
-    window.addEventListener('pagehide', save);
-    document.addEventListener('visibilitychange', () => { if (document.hidden) save(); });
-    module.zanboloSave = save;
-    return sync(true);
+    module.zanboloSave = () => { saving = saving.then(() => sync(false)); return saving; };
+    return saving.then(() => sync(true));
   }
-  // Whether a place is remembered (a file in the game's state folder).
+  const save = () => {
+    if (game && game.zanboloSave && body.dataset.state !== 'loading') game.zanboloSave();
+  };
+  setInterval(save, 5000);
+  window.addEventListener('pagehide', save);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) save(); });
+  // Whether a place further than the first page is remembered (the game's place file).
   function hasPlace(FS) {
     try {
-      return FS.readdir('/persist/state/zanbolo').some(name => name !== '.' && name !== '..');
+      const folder = store + '/state/zanbolo';
+      return FS.readdir(folder).some(name => {
+        const page = /^page (\d+)$/m.exec(FS.readFile(folder + '/' + name, { encoding: 'utf8' }));
+        return page && Number(page[1]) > 1;
+      });
     } catch (error) {
       return false;
     }
@@ -253,7 +322,7 @@
   // tool's game event lines in the console), ?timing=1 (each tick's cost as a performance
   // measure "zanbolo-tick").
   function programArguments(continuing) {
-    const args = [];
+    const args = ['--store', store];
     if (continuing || params.get('continue') === '1') args.push('--continue');
     if (params.has('seed')) args.push('--seed', params.get('seed'));
     if (params.get('events') === '1') args.push('--events');
@@ -267,73 +336,328 @@
   window.addEventListener('error', event => { if (isExit(event.error)) event.preventDefault(); });
   window.addEventListener('unhandledrejection', event => { if (isExit(event.reason)) event.preventDefault(); });
 
-  // ---- Loading, then the prompt; the player's gesture starts the game (and is not taken as
-  // a page turn: the game starts after it).
-  const config = {
-    canvas: canvas,
-    // The game's event lines (?events=1), labelled for whoever reads the console.
-    print: line => console.log(line.startsWith('{"t":') ? 'zanbolo-event ' + line : line),
-    printErr: printErr,
-    // SDL's emscripten sound takes this audio context rather than making its own.
-    SDL2: audio ? { audioContext: audio } : {},
-    zanboloWake: null,
-    zanboloMusic: null,
-    // The page's text for readers and the browser's voice (readable.js).
-    zanboloText: window.ZanboloReadable ? ZanboloReadable.makeText(picture, canvas) : null,
-    zanboloSpeech: window.ZanboloReadable ? ZanboloReadable.makeSpeech() : null,
-    zanboloMessage: addMessage,
-    onExit: status => {
-      setState(status === 0 ? 'ended' : 'error');
-      if (zanbolo && zanbolo.zanboloSave) zanbolo.zanboloSave();
-    },
-    onAbort: what => { setState('error'); addMessage('Zanbolo', 'The game stopped: ' + what, true); },
-  };
-  const rate = audio ? audio.sampleRate : 44100;
-  const synthReady = makeSynth(rate).catch(error => {
-    printErr('zanbolo: no music: ' + error.message);
-    return null;
-  });
-  Promise.all([createZanbolo(config), synthReady]).then(([module, synth]) => mountStorage(module).then(() => {
-    zanbolo = module;
-    if (synth) module.zanboloMusic = makeMusic(synth, rate, module.FS);
+  // ---- Loading: every file the page needs, fetched once, with how much has arrived shown
+  // in the prompt (the sizes are the files' own; a compressing server sends fewer bytes).
+  const megabytes = bytes => (bytes / 1e6).toFixed(1);
+  function showProgress(loaded, total) {
+    progress.max = total;
+    progress.value = loaded;
+    promptText.textContent = `Loading… ${megabytes(loaded)} of ${megabytes(total)} MB`;
+  }
+  function versioned(name) { return build.hash ? `${name}?v=${build.hash}` : name; }
+  async function fetchAll(names) {
+    const total = names.reduce((sum, name) => sum + (build.files[name] || 0), 0);
+    const arrived = new Map(names.map(name => [name, 0]));
+    const update = () => showProgress([...arrived.values()].reduce((a, b) => a + b, 0), Math.max(total, 1));
+    update();
+    const one = async name => {
+      const response = await fetch(versioned(name));
+      if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+      const chunks = [];
+      let length = 0;
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        length += value.length;
+        arrived.set(name, length);
+        update();
+      }
+      const bytes = new Uint8Array(length);
+      let at = 0;
+      for (const chunk of chunks) { bytes.set(chunk, at); at += chunk.length; }
+      keepOffline(versioned(name), bytes, response.headers.get('Content-Type'));
+      return [name, bytes];
+    };
+    return new Map(await Promise.all(names.map(one)));
+  }
+  // A script fetched by the page, run as if the page had loaded it.
+  function runScript(name, bytes) {
+    const script = document.createElement('script');
+    script.textContent = new TextDecoder().decode(bytes) + `\n//# sourceURL=${name}`;
+    document.head.appendChild(script);
+  }
+
+  // ---- Offline: a service worker (sw.js) answers from one cache named by the build's hash,
+  // which the page fills with what it has fetched itself, so the first visit downloads each
+  // file once. The page's own documents, which the browser fetched before this script ran,
+  // are taken from the browser's cache where it kept them.
+  const cacheName = `zanbolo ${new URL('.', location.href).href} ${build.hash}`;
+  const canCache = build.hash && window.caches && window.isSecureContext;
+  const cacheReady = canCache ? caches.open(cacheName).catch(() => null) : Promise.resolve(null);
+  const cached = [];
+  function keepOffline(url, bytes, type) {
+    if (!canCache) return;
+    cached.push(cacheReady.then(cache => cache && cache.put(
+      new URL(url, location.href).href,
+      new Response(bytes, { headers: type ? { 'Content-Type': type } : {} }))).catch(() => {}));
+  }
+  async function keepDocumentsOffline() {
+    if (!canCache) return;
+    const documents = [['index.html', location.href],
+                       ...(build.documents || []).map(name => [versioned(name), versioned(name)])];
+    for (const [key, url] of documents) {
+      let response = await fetch(url, { cache: 'only-if-cached', mode: 'same-origin' }).catch(() => null);
+      if (!response || !response.ok) response = await fetch(url).catch(() => null);
+      if (response && response.ok) keepOffline(key, new Uint8Array(await response.arrayBuffer()), response.headers.get('Content-Type'));
+    }
+    await Promise.all(cached);
+    // The cache of an earlier build of this page is no longer needed once this one is whole.
+    const prefix = cacheName.slice(0, cacheName.lastIndexOf(' ') + 1);
+    for (const name of await caches.keys())
+      if (name.startsWith(prefix) && name !== cacheName) await caches.delete(name);
+  }
+  function registerWorker() {
+    if (!build.hash || !navigator.serviceWorker || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').catch(error => console.warn('zanbolo: no offline copy: ' + error));
+  }
+
+  const readable = window.ZanboloReadable
+    ? { text: ZanboloReadable.makeText(picture, canvas), speech: ZanboloReadable.makeSpeech() }
+    : { text: null, speech: null };
+
+  // ---- One instance of the program: made from the fetched code and data (a new one for each
+  // start, from the same compiled code), with its storage mounted and read.
+  function makeGame(files, compiled) {
+    let exited;
+    const ended = new Promise(resolve => { exited = resolve; });
+    const config = {
+      canvas: canvas,
+      // The game's event lines (?events=1), labelled for whoever reads the console.
+      print: line => console.log(line.startsWith('{"t":') ? 'zanbolo-event ' + line : line),
+      printErr: printErr,
+      // SDL's emscripten sound takes this audio context rather than making its own.
+      SDL2: sdlAudio,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled));
+        return {};
+      },
+      getPreloadedPackage: name => files.get(name.replace(/^.*\//, '')).slice().buffer,
+      zanboloWake: null,
+      zanboloMusic: null,
+      zanboloMessage: addMessage,
+      // The page's text for readers and the browser's voice (readable.js), one for every start.
+      zanboloText: readable.text,
+      zanboloSpeech: readable.speech,
+      zanboloGame: what => onGameEvent(what),
+      onExit: status => {
+        if (config.zanboloMusic) config.zanboloMusic.stop();
+        (config.zanboloSave ? config.zanboloSave() : Promise.resolve()).then(() => exited(status));
+      },
+      onAbort: what => {
+        addMessage('Zanbolo', 'The game stopped: ' + what, true);
+        exited(-1);
+      },
+    };
+    return createZanbolo(config).then(module => mountStorage(module).then(() => {
+      module.ended = ended;
+      return module;
+    }));
+  }
+
+  // ---- The choices the page offers (the prompt's, the end screen's, after a lost battle):
+  // buttons the arrow keys and Tab move between and Enter or Space takes, as well as a click
+  // or a tap. choose(button) is called with the one taken.
+  let choices = null;
+  function offer(panel, buttons, choose) {
+    for (const button of panel.querySelectorAll('button')) button.hidden = !buttons.includes(button);
+    choices = { buttons, choose, index: 0 };
+    if (buttons.length) buttons[0].focus({ preventScroll: true });
+    mark();
+  }
+  function mark() {
+    if (!choices) return;
+    choices.buttons.forEach((button, i) => button.classList.toggle('chosen', i === choices.index));
+  }
+  function take(button) {
+    if (!choices) return;
+    const { choose } = choices;
+    choices = null;
+    choose(button);
+  }
+  // Keys on a panel of choices: the arrows and Tab move, anything else takes the one marked.
+  function choiceKey(event) {
+    if (!choices || event.repeat || event.key === 'F11') return false;
+    const moves = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1, Tab: event.shiftKey ? -1 : 1 };
+    if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return true;
+    const n = choices.buttons.length;
+    if (n > 1 && event.key in moves) {
+      choices.index = (choices.index + moves[event.key] + n) % n;
+      choices.buttons[choices.index].focus({ preventScroll: true });
+      mark();
+    } else {
+      take(choices.buttons[choices.index]);
+    }
+    return true;
+  }
+
+  // ---- The prompt, the start, the ends.
+  const continueButton = document.getElementById('continue');
+  const beginButton = document.getElementById('begin');
+  const againButton = document.getElementById('again');
+  const fightButton = document.getElementById('fight-again');
+  const overButton = document.getElementById('start-over');
+  let loaded = null;     // {files, compiled, music}
+  let startPressed = null;
+
+  function showPrompt(module) {
     promptText.textContent = 'click, tap or press a key to play';
-    if (hasPlace(module.FS)) continueButton.hidden = false;
     setState('prompt');
-    // The rest of the starting press (its release, and the mouse events a browser makes of a
-    // tap) is the page's too, not the game's, or it would turn the first page: up to the click
-    // that ends a mouse's press, or the end of a touch (whose mouse events it then cancels).
-    let pressing = null;
-    const swallow = event => {
-      if (!pressing) return;
+    // With no place to continue from there is nothing to choose: any key, click or tap
+    // starts from the beginning.
+    const buttons = hasPlace(module.FS) ? [beginButton, continueButton] : [];
+    offer(document.getElementById('prompt'), buttons, button => start(button === continueButton));
+  }
+
+  // The first gesture on the prompt: the browser lets the page sound after it.
+  function startingGesture(event) {
+    if (body.dataset.state !== 'prompt') return;
+    if (event.type === 'keydown') {
+      if (event.key === 'F11') return;
       event.preventDefault();
       event.stopPropagation();
-      const touch = pressing === 'touch';
-      if (touch ? event.type === 'touchend' || event.type === 'touchcancel'
-                : event.type === 'click' || event.type === 'pointercancel')
-        pressing = null;
-    };
-    window.addEventListener('pointerdown', () => { pressing = null; }, true);
-    for (const type of ['pointerup', 'pointercancel', 'mousedown', 'mouseup', 'click',
-                        'touchstart', 'touchend', 'touchcancel'])
-      window.addEventListener(type, swallow, { capture: true, passive: false });
-    const gesture = event => {
-      if (event.type === 'keydown' && (event.key === 'F11' || event.repeat)) return;
-      if (event.target && event.target.id === 'fullscreen') return;
-      const continuing = event.target === continueButton;
-      if (event.type === 'pointerdown') pressing = event.pointerType || 'mouse';
-      event.preventDefault();
-      event.stopPropagation();
-      for (const type of ['keydown', 'pointerdown']) window.removeEventListener(type, gesture, true);
-      if (audio) audio.resume();
-      setState('playing');
-      canvas.focus();
-      continueButton.hidden = true;
-      setTimeout(() => module.callMain(programArguments(continuing)), 0);
-    };
-    for (const type of ['keydown', 'pointerdown']) window.addEventListener(type, gesture, true);
-  })).catch(error => {
+      choiceKey(event);
+      return;
+    }
+    if (event.target && (event.target.id === 'fullscreen' || volumePad.contains(event.target))) return;
+    event.preventDefault();
+    event.stopPropagation();
+    startPressed = event.pointerType || 'mouse';
+    take(event.target === continueButton ? continueButton : beginButton);
+  }
+  for (const type of ['keydown', 'pointerdown']) window.addEventListener(type, startingGesture, true);
+
+  // The rest of a press that started or restarted the game (its release, and the mouse
+  // events a browser makes of a tap) is the page's too, not the game's, or it would turn the
+  // first page: up to the click that ends a mouse's press, or the end of a touch (whose mouse
+  // events it then cancels).
+  function swallowRestOfPress(event) {
+    if (!startPressed) return;
+    event.preventDefault();
+    event.stopPropagation();
+    const touch = startPressed === 'touch';
+    if (touch ? event.type === 'touchend' || event.type === 'touchcancel'
+              : event.type === 'click' || event.type === 'pointercancel')
+      startPressed = null;
+  }
+  window.addEventListener('pointerdown', event => { if (body.dataset.state !== 'prompt') startPressed = null; }, true);
+  for (const type of ['pointerup', 'pointercancel', 'mousedown', 'mouseup', 'click',
+                      'touchstart', 'touchend', 'touchcancel'])
+    window.addEventListener(type, swallowRestOfPress, { capture: true, passive: false });
+
+  // Starts the program in the instance made for it.
+  function start(continuing) {
+    const context = currentAudio();
+    if (context && !document.hidden) context.resume().catch(() => {});
+    setState('playing');
+    canvas.focus();
+    const module = game;
+    module.zanboloMusic = loaded.music;
+    module.ended.then(status => afterExit(module, status));
+    setTimeout(() => module.callMain(programArguments(continuing)), 0);
+  }
+
+  // A new instance, started at once (the player's choice on an end screen was the gesture).
+  function restart(continuing) {
+    setState('loading');
+    promptText.textContent = 'Starting…';
+    // The program's end closed its audio context: the next is made now, as the player chose.
+    if (AudioContextClass && !currentAudio()) sdlAudio.audioContext = new AudioContextClass({ latencyHint: 'playback' });
+    makeGame(loaded.files, loaded.compiled).then(module => {
+      game = module;
+      start(continuing);
+    }).catch(failed);
+  }
+
+  function onGameEvent(what) {
+    if (what !== 'lose' || body.dataset.state !== 'playing') return;
+    // After the game-over picture has shown a moment, the page offers a way on: the
+    // remembered place is the lost battle's page.
+    setTimeout(() => {
+      if (body.dataset.state !== 'playing') return;
+      setState('lost');
+      offer(document.getElementById('lost'), [fightButton, overButton], button => {
+        setState('loading');
+        promptText.textContent = 'Starting…';
+        game.ended.then(() => restart(button === fightButton));
+        game._zanbolo_close();
+        wake();
+      });
+    }, 1500);
+  }
+
+  function afterExit(module, status) {
+    if (module !== game || body.dataset.state === 'loading') return;
+    if (status === 0) {
+      setState('ended');
+      offer(document.getElementById('end'), [againButton], () => restart(false));
+    } else {
+      cannotGoOn();
+    }
+  }
+
+  // A start that failed, or the program stopped: the game cannot go on, and nothing is
+  // offered that would not help (the messages below the picture say why).
+  function cannotGoOn() {
+    choices = null;
     setState('error');
-    promptText.textContent = 'The game could not load.';
-    addMessage('Zanbolo', String(error && error.message || error), true);
-  });
+    promptText.textContent = 'The game cannot go on: it has stopped (the message below says why). ' +
+                             'Reload the page to try again.';
+  }
+  function failed(error) {
+    cannotGoOn();
+    promptText.textContent = 'The game could not load: ' + String(error && error.message || error) +
+                             '. Reload the page to try again.';
+  }
+
+  document.getElementById('end-title').textContent = build.title;
+  for (const [id, panel] of [['end', 'ended'], ['lost', 'lost']]) {
+    const element = document.getElementById(id);
+    element.addEventListener('click', event => {
+      if (event.target.tagName === 'BUTTON' && body.dataset.state === panel) take(event.target);
+    });
+  }
+  // Keys on the end screens are the page's: the game has ended or takes no more keys.
+  window.addEventListener('keydown', event => {
+    if (body.dataset.state !== 'ended' && body.dataset.state !== 'lost') return;
+    if (event.key === 'F11') return;
+    event.preventDefault();
+    event.stopPropagation();
+    choiceKey(event);
+  }, true);
+
+  // ---- What this browser or this address cannot do, said once, plainly.
+  function missing() {
+    if (location.protocol === 'file:')
+      return 'This page must be served by a web server, not opened as a file: serve its folder ' +
+             '(for example with "python3 -m http.server") and open the address it gives.';
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+      return 'This browser cannot run WebAssembly, which the game needs: open the page in a ' +
+             'current browser, or turn WebAssembly on in this one.';
+    return null;
+  }
+
+  const rate = audio ? audio.sampleRate : 44100;
+  const lack = missing();
+  if (lack) {
+    setState('error');
+    promptText.textContent = lack;
+    return;
+  }
+  registerWorker();
+  const names = Object.keys(build.files);
+  fetchAll(names).then(async files => {
+    for (const name of names.filter(name => name.endsWith('.js'))) runScript(name, files.get(name));
+    const font = names.find(name => name.endsWith('.sf2'));
+    const synth = await makeSynth(rate, files.get(font).slice().buffer).catch(error => {
+      printErr('zanbolo: no music: ' + error.message);
+      return null;
+    });
+    const compiled = await WebAssembly.compile(files.get('zanbolo.wasm'));
+    loaded = { files, compiled, music: synth ? makeMusic(synth, rate) : null };
+    game = await makeGame(files, compiled);
+    showPrompt(game);
+    keepDocumentsOffline().catch(error => console.warn('zanbolo: offline copy: ' + error));
+  }).catch(failed);
 })();

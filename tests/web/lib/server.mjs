@@ -1,6 +1,7 @@
 // A static file server on 127.0.0.1 at a free port, as `python3 -m http.server` or any static
 // host serves the page: files only, no special headers (no COOP/COEP), .wasm as
-// application/wasm so that the browser may compile it while it downloads.
+// application/wasm, each file with its time of change and to be checked again before the
+// browser's cache gives it again.
 import { createServer } from 'node:http';
 import { createReadStream, statSync } from 'node:fs';
 import { extname, join, resolve, sep } from 'node:path';
@@ -9,7 +10,7 @@ const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.wasm': 'application/wasm', '.json': 'application/json', '.css': 'text/css',
   '.png': 'image/png', '.svg': 'image/svg+xml', '.ico': 'image/x-icon',
-  '.ttf': 'font/ttf', '.otf': 'font/otf', '.woff2': 'font/woff2',
+  '.webmanifest': 'application/manifest+json', '.ttf': 'font/ttf', '.otf': 'font/otf', '.woff2': 'font/woff2',
 };
 
 // Serves root; resolves to {url, bytesSent(), requests, close()}. requests lists every
@@ -32,11 +33,11 @@ export function serve(root, { isolated = false } = {}) {
     if (file && (file === base || file.startsWith(base + sep))) {
       try {
         if (statSync(file).isDirectory()) file = join(file, 'index.html');
-        const size = statSync(file).size;
+        const { size, mtime } = statSync(file);
         status = 200;
         response.writeHead(200, {
           'Content-Type': TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream',
-          'Content-Length': size, 'Cache-Control': 'no-store',
+          'Content-Length': size, 'Cache-Control': 'no-cache', 'Last-Modified': mtime.toUTCString(),
           ...(isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin',
                            'Cross-Origin-Embedder-Policy': 'require-corp' } : {}),
         });
