@@ -20,7 +20,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils xclip imagemagick xfonts-base openbox
   python3 python3-pil python3-numpy fonts-symbola sox
   desktop-file-utils appstream groff-base
-  chromium
+  chromium firefox-esr
   open-jtalk open-jtalk-mecab-naist-jdic
 )
 # Reading aloud's voice, hts-voice-nitech-jp-atr503-m001, is in Debian's contrib, which a

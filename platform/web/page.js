@@ -309,7 +309,7 @@
   function hasPlace(FS) {
     try {
       const folder = store + '/state/zanbolo';
-      return FS.readdir(folder).some(name => {
+      return FS.readdir(folder).filter(name => name !== '.' && name !== '..').some(name => {
         const page = /^page (\d+)$/m.exec(FS.readFile(folder + '/' + name, { encoding: 'utf8' }));
         return page && Number(page[1]) > 1;
       });

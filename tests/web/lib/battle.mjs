@@ -9,6 +9,7 @@ import { gameEvents, waitForEvent, onGameEvent } from './game.mjs';
 
 const KEY_OF_HAND = { rock: 'ArrowLeft', scissors: 'ArrowDown', paper: 'ArrowRight' };
 const COUNTER = { rock: 'paper', scissors: 'rock', paper: 'scissors' };
+const LOSER = { rock: 'scissors', scissors: 'paper', paper: 'rock' };
 
 // The replay's run with the key script tests/e2e/lib/keyscript.py finds for the seed (as
 // the demo test finds it), cut at the end of the first battle: the pages before it, its
@@ -51,15 +52,17 @@ export async function turnToBattle(page, limit) {
 // The key script's rule, played as the page's judgements arrive: on every tick an arrow key
 // that answers the opponent's hand at the last judgement (opponents start on rock). Where the
 // page's battle is the replay's, these are the script's keys. Gives how the battle ended
-// ("win", "lose", or null after 60 s) and the page's judgements.
-export async function fightBattle(page) {
-  let answer = KEY_OF_HAND[COUNTER.rock], lastPress = 0, ended = null;
+// ("win", "lose", or null after 60 s) and the page's judgements. With toLose, every key is
+// the hand the opponent's beats instead.
+export async function fightBattle(page, { toLose = false } = {}) {
+  const reply = toLose ? LOSER : COUNTER;
+  let answer = KEY_OF_HAND[reply.rock], lastPress = 0, ended = null;
   const judgements = [];
   const press = () => { lastPress = Date.now(); page.key(answer).catch(() => {}); };
   const stop = onGameEvent(page, event => {
     if (event.ev === 'judge') {
       judgements.push(event);
-      answer = KEY_OF_HAND[COUNTER[event.enemy]];
+      answer = KEY_OF_HAND[reply[event.enemy]];
       press();
     } else if (event.ev === 'win' || event.ev === 'lose') {
       ended = event.ev;

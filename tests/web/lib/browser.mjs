@@ -176,6 +176,8 @@ const KEYS = {
   ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
   ArrowUp: { key: 'ArrowUp', code: 'ArrowUp', windowsVirtualKeyCode: 38 },
   Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  Tab: { key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 },
+  Minus: { key: '-', code: 'Minus', windowsVirtualKeyCode: 189, text: '-' },
 };
 
 export class Page {
@@ -281,6 +283,18 @@ export class Page {
     }
     const last = this.console.slice(-15).map(line => `  ${line.type}: ${line.text}`).join('\n');
     return `page ${state}; console:\n${last || '  (nothing)'}`;
+  }
+
+  // Hides the page or shows it again as a switch of tabs would: document.hidden and
+  // visibilityState change and visibilitychange is sent (headless Chromium keeps every tab
+  // visible on its own).
+  async setHidden(hidden) {
+    await this.evaluate(`(() => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => ${hidden}});
+      Object.defineProperty(document, 'visibilityState', {configurable: true,
+                                                          get: () => ${hidden} ? 'hidden' : 'visible'});
+      document.dispatchEvent(new Event('visibilitychange'));
+    })()`);
   }
 
   async key(name) {

@@ -23,16 +23,23 @@ function eventOf(text) {
 }
 
 // A new tab on the page at server, at the start prompt. query: the address's parameters
-// (seed, events, timing); touch: an emulated touch screen; audioTap: the sound sent to the
-// output is recorded (which costs the page time: measurements go without).
-export async function openGame(browser, server, { query = {}, touch = false, audioTap = true } = {}) {
+// (seed, events, timing); path: the page's folder on the server; touch: an emulated touch
+// screen; audioTap: the sound sent to the output is recorded (which costs the page time:
+// measurements go without).
+export async function openGame(browser, server, { query = {}, path = '', touch = false, audioTap = true } = {}) {
   const page = await browser.newPage({ touch, beforeScripts: audioTap ? [AUDIO_TAP] : [] });
-  const search = new URLSearchParams({ events: '1', ...query }).toString();
   page.openedAt = Date.now();
-  await page.goto(`${server.url}?${search}`);
+  await reopenGame(page, server, { query, path });
+  return page;
+}
+
+// The page opened again in the same tab (its storage and offline copy kept), at the prompt.
+export async function reopenGame(page, server, { query = {}, path = '' } = {}) {
+  const search = new URLSearchParams({ events: '1', ...query }).toString();
+  page.console.length = 0;
+  await page.goto(`${server.url}${path}?${search}`);
   await page.waitFor('document.body.dataset.state === "prompt"',
                      { timeoutMs: 30_000, what: 'the start prompt' });
-  return page;
 }
 
 // The gesture that starts the game: a key, a click or a tap, as the player gives it.
