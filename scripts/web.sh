@@ -207,5 +207,5 @@ for data in images:
 open(target, "wb").write(struct.pack("<HHH", 0, 1, len(images)) + entries + b"".join(images))
 ICO
 rm -f "$out/sw.js" "$out/index.html" "$out/manifest.webmanifest"
-python3 platform/web/finish-page.py "$out" platform/web "$story" >/dev/null
+python3 platform/web/finish-page.py "$out" platform/web "$(python3 platform/web/story-files.py --title "$story")" >/dev/null
 step "built $out in $((SECONDS - start)) s: $(du -sb "$out" | cut -f1) bytes"

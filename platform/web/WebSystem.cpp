@@ -41,6 +41,11 @@ EM_ASYNC_JS(void, SleepUntilInput, (double ms), {
 
 EM_JS(int, PageHidden, (), { return document.hidden ? 1 : 0; });
 
+// Tells the page that the window, and with it SDL's handlers of the page's keys, are there.
+EM_JS(void, TellWindowShown, (), {
+    if (Module.zanboloShown) Module.zanboloShown();
+});
+
 // Puts rows first..last of an RGBA frame held in the program's memory on the page's canvas.
 EM_JS(void, PutFrameRows, (const uint8_t* rgba, int width, int height, int first, int last), {
     const canvas = Module.canvas;
@@ -95,7 +100,10 @@ public:
     bool CreateWindow(const std::string& titleUtf8, int width, int height) override {
         return FSdl->CreateWindow(titleUtf8, width, height);
     }
-    void ShowWindow() override { FSdl->ShowWindow(); }
+    void ShowWindow() override {
+        FSdl->ShowWindow();
+        TellWindowShown();
+    }
     void SetClientSize(int width, int height) override { FSdl->SetClientSize(width, height); }
     void SetWindowPosition(int left, int top) override { FSdl->SetWindowPosition(left, top); }
     void GetBorders(int& left, int& top, int& right, int& bottom) override {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the page's own files once everything else is in its folder.
 
-  finish-page.py OUT TEMPLATES STORY_DIR
+  finish-page.py OUT TEMPLATES TITLE
 
 OUT holds the built page (the program, its data, the synthesiser, the SoundFont, page.js,
 page.css, favicon.ico and the icons). From the templates in TEMPLATES this writes:
@@ -11,8 +11,7 @@ page.css, favicon.ico and the icons). From the templates in TEMPLATES this write
   sw.js                  the service worker, which names its cache by the hash
   manifest.webmanifest   the installed page's name, icons and colours
 The hash is taken over every file of the page and the templates, so any change to the
-build gives a new one. The story's title is its first line when that is a comment
-("// TITLE"), otherwise the name of the story's folder.
+build gives a new one. TITLE is the story's (story-files.py --title).
 """
 import hashlib
 import html
@@ -26,27 +25,11 @@ ICONS = {"icon-192.png": "192x192", "icon-512.png": "512x512"}
 WRITTEN = {"index.html", "sw.js", "manifest.webmanifest"}
 
 
-def story_title(story_dir):
-    with open(os.path.join(story_dir, "dat", "story.txt"), "rb") as f:
-        first = f.readline()
-    if first.startswith(b"\xef\xbb\xbf"):
-        first = first[3:]
-    try:
-        line = first.decode("utf-8")
-    except UnicodeDecodeError:
-        line = first.decode("cp932", errors="replace")
-    line = line.strip().strip("\u3000")
-    if line.startswith("//") and line[2:].strip(" \t\u3000"):
-        return line[2:].strip(" \t\u3000")
-    return os.path.basename(os.path.normpath(story_dir))
-
-
 def main(argv):
     if len(argv) != 4:
         sys.stderr.write(__doc__)
         return 2
-    out, templates, story_dir = argv[1:]
-    title = story_title(story_dir)
+    out, templates, title = argv[1:]
     names = sorted(name for name in os.listdir(out)
                    if os.path.isfile(os.path.join(out, name)) and name not in WRITTEN)
     digest = hashlib.sha256(title.encode("utf-8"))

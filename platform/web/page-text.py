@@ -17,12 +17,10 @@ ESCAPED_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*\\x[0-9A-Fa-f]{2}(?:[^"\\\n]|\
 
 
 def story_text(data):
+    # As the game reads it: UTF-8 after the byte-order mark, CP932 without.
     if data.startswith(b"\xef\xbb\xbf"):
-        data = data[3:]
-    try:
-        return data.decode("utf-8")
-    except UnicodeDecodeError:
-        return data.decode("cp932", errors="replace")
+        return data[3:].decode("utf-8", errors="replace")
+    return data.decode("cp932", errors="replace")
 
 
 def literal_text(body):

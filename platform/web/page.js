@@ -259,6 +259,23 @@
                       'focus', 'blur', 'visibilitychange'])
     window.addEventListener(type, wake, { capture: true, passive: true });
 
+  // ---- Keys pressed while the game starts, before its window (and SDL's handlers of keys)
+  // is there, are kept and given to it then, in order, as a desktop's window system keeps
+  // them: an Enter a moment after the start still turns the first page.
+  let early = null;
+  function keepEarlyKey(event) {
+    if (!early || body.dataset.state !== 'playing' || event.isTrusted === false) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    early.push([event.type, event.key, event.code, event.keyCode]);
+  }
+  for (const type of ['keydown', 'keyup']) window.addEventListener(type, keepEarlyKey, true);
+  function windowShown() {
+    const keys = early || [];
+    early = null;
+    for (const [type, key, code, keyCode] of keys) sendKey(type, key, code, keyCode);
+  }
+
   // ---- Hidden means paused: the game's waits sleep while the page is hidden and its clock
   // leaves that time out (WebSystem.cpp); the sound stops where it is and goes on from there.
   function pauseWhileHidden() {
@@ -441,6 +458,7 @@
       zanboloText: readable.text,
       zanboloSpeech: readable.speech,
       zanboloGame: what => onGameEvent(what),
+      zanboloShown: () => windowShown(),
       onExit: status => {
         if (config.zanboloMusic) config.zanboloMusic.stop();
         (config.zanboloSave ? config.zanboloSave() : Promise.resolve()).then(() => exited(status));
@@ -553,6 +571,7 @@
     setState('playing');
     canvas.focus();
     const module = game;
+    early = [];
     module.zanboloMusic = loaded.music;
     module.ended.then(status => afterExit(module, status));
     setTimeout(() => module.callMain(programArguments(continuing)), 0);
@@ -614,8 +633,10 @@
   document.getElementById('end-title').textContent = build.title;
   for (const [id, panel] of [['end', 'ended'], ['lost', 'lost']]) {
     const element = document.getElementById(id);
+    // A click, a tap: the keys come through choiceKey, and a click a key makes (detail 0) is
+    // that of a key pressed before the panel came, such as the Enter that ended the story.
     element.addEventListener('click', event => {
-      if (event.target.tagName === 'BUTTON' && body.dataset.state === panel) take(event.target);
+      if (event.target.tagName === 'BUTTON' && body.dataset.state === panel && event.detail > 0) take(event.target);
     });
   }
   // Keys on the end screens are the page's: the game has ended or takes no more keys.

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Finds the files a story names outside its dat folder, which the page must hold too.
+"""Finds the files a story names outside its dat folder, which the page must hold too, and
+the story's title.
 
   story-files.py STORY_DIR
+  story-files.py --title STORY_DIR
 
 The game opens "dat\\" + the name a #chara, #midi or #wave line gives (with ".bmp" added for
 #chara), from the story's folder, wherever that leads: a name such as ..\\..\\outside\\x
@@ -9,6 +11,9 @@ reaches beyond dat/. For each such file that exists, one line SOURCE@TARGET for 
 --preload-file, TARGET being where the game will look for it in the page (whose story folder
 is /story). A name that leads above the page's root is refused with one message naming the
 story's line, and the status 1.
+
+With --title, the story's title: its first line when that is a comment ("// TITLE"),
+otherwise the name of the story's folder.
 """
 import os
 import sys
@@ -18,13 +23,10 @@ BLANKS = " \t\u3000"
 
 
 def story_lines(data):
+    # As the game reads it: UTF-8 after the byte-order mark, CP932 without.
     if data.startswith(b"\xef\xbb\xbf"):
-        data = data[3:]
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError:
-        text = data.decode("cp932", errors="replace")
-    return text.splitlines()
+        return data[3:].decode("utf-8", errors="replace").splitlines()
+    return data.decode("cp932", errors="replace").splitlines()
 
 
 def named_file(line):
@@ -62,14 +64,24 @@ def page_path(name):
     return "/" + "/".join(parts)
 
 
+def title(story, lines):
+    first = lines[0].strip(BLANKS) if lines else ""
+    if first.startswith("//") and first[2:].strip(BLANKS):
+        return first[2:].strip(BLANKS)
+    return os.path.basename(os.path.normpath(story))
+
+
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3) or (len(argv) == 3 and argv[1] != "--title"):
         sys.stderr.write(__doc__)
         return 2
-    story = os.path.abspath(argv[1])
+    story = os.path.abspath(argv[-1])
     story_file = os.path.join(story, "dat", "story.txt")
     with open(story_file, "rb") as f:
         lines = story_lines(f.read())
+    if len(argv) == 3:
+        print(title(story, lines))
+        return 0
     seen = set()
     for number, line in enumerate(lines[:-1], 1):  # the last line only closes the script
         named = named_file(line)

@@ -1,17 +1,25 @@
 // Figures of the web page in headless Chromium, printed, never judged (this machine is
-// shared and noisy): the size of build/web/, the times from opening the page to its start
-// prompt and from the gesture to the first page, the page's own cost of a battle tick and
-// of a quiet tick as ratios to a copy of the frame timed in the same page, and the tab's CPU
-// on a quiet page.
+// shared and noisy): the size of build/web/ (raw, gzip -9 and brotli), the times from
+// opening the page to its start prompt (on this machine, and at 10 Mbit/s with 40 ms of
+// latency from a server that sends files as they are and from one that compresses them) and
+// from the gesture to the first page, the page's own cost of a battle tick and of a quiet
+// tick as ratios to a copy of the frame timed in the same page, the tab's CPU on a quiet
+// page, and the CPU of all the browser's processes on a blank page, a quiet page with no
+// song, the first page with its song and a battle with no key pressed, against the desktop
+// game's on the same pages (scripts/measure-idle.sh) in the same run.
 //   node tests/web/measure.mjs      (ZANBOLO_WEB_DIR, ZANBOLO_REPLAY, CHROMIUM as for the tests)
-import { readdirSync, statSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, relative } from 'node:path';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { Browser, sleep } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
 import { settings } from './lib/settings.mjs';
 import { replayFrame } from './lib/replay.mjs';
-import { openGame, PICTURE_TOLERANCE } from './lib/game.mjs';
+import { openGame, startGame, waitForEvent, PICTURE_TOLERANCE } from './lib/game.mjs';
+import { storyPage } from './lib/build.mjs';
+import { writeShortStory } from './lib/stories.mjs';
 import { turnToBattle, fightBattle } from './lib/battle.mjs';
 
 const RUNS = 3;            // page openings timed
@@ -43,14 +51,14 @@ const ms = value => `${value.toFixed(0)} ms`;
 function printSize() {
   const all = files(settings.web).map(path => {
     const bytes = readFileSync(path);
-    return { name: relative(settings.web, path), size: bytes.length, gzipped: gzipSync(bytes).length };
+    return { name: relative(settings.web, path), size: bytes.length, gzipped: gzipSync(bytes, { level: 9 }).length,
+             brotli: brotliCompressSync(bytes).length };
   }).sort((a, b) => b.size - a.size);
-  const total = all.reduce((sum, file) => sum + file.size, 0);
-  const gzipped = all.reduce((sum, file) => sum + file.gzipped, 0);
-  console.log(`build/web: ${all.length} files, ${total} bytes (${(total / 1e6).toFixed(2)} MB; ` +
-              `${(gzipped / 1e6).toFixed(2)} MB gzipped)`);
+  const sum = key => all.reduce((total, file) => total + file[key], 0);
+  console.log(`build/web: ${all.length} files, ${sum('size')} bytes (${(sum('size') / 1e6).toFixed(2)} MB; ` +
+              `${(sum('gzipped') / 1e6).toFixed(2)} MB with gzip -9, ${(sum('brotli') / 1e6).toFixed(2)} MB with brotli)`);
   for (const file of all) {
-    console.log(`  ${file.name.padEnd(28)} ${String(file.size).padStart(10)}  gzipped ${file.gzipped}`);
+    console.log(`  ${file.name.padEnd(28)} ${String(file.size).padStart(10)}  gzip -9 ${file.gzipped}, brotli ${file.brotli}`);
   }
 }
 
@@ -192,6 +200,101 @@ async function printTicksAndCpu(browser, server) {
   }
 }
 
+// The time from opening the page to its prompt over a network of 10 Mbit/s with 40 ms of
+// latency, from a server that sends the files as they are and from one that compresses them.
+async function printThrottledStart(browser) {
+  for (const compress of [null, 'gzip']) {
+    const server = await serve(settings.web, { compress });
+    const prompts = [];
+    try {
+      for (let run = 0; run < RUNS; ++run) {
+        const page = await browser.newPage({ beforeScripts: [STATE_CLOCK] });
+        try {
+          await page.send('Network.enable');
+          await page.send('Network.emulateNetworkConditions',
+                          { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+          await page.goto(server.url);
+          await page.waitFor('document.body.dataset.state === "prompt"', { timeoutMs: 60_000 });
+          prompts.push((await page.evaluate('window.__stateTimes')).prompt);
+        } finally {
+          await page.close();
+        }
+      }
+    } finally {
+      await server.close();
+    }
+    console.log(`opening the page to the start prompt at 10 Mbit/s and 40 ms, ` +
+                `${compress ? `files sent with ${compress}` : 'files sent as they are'}: ${ms(median(prompts))} ` +
+                `(median of ${RUNS}: ${prompts.map(ms).join(', ')})`);
+  }
+}
+
+// The CPU of all the browser's processes over QUIET_SECONDS, as a share of one core, with
+// only the one tab open.
+async function browserCpu(browser) {
+  const total = async () => (await browser.processes()).reduce((sum, process) => sum + process.cpuTime, 0);
+  const before = await total(), from = Date.now();
+  await sleep(QUIET_SECONDS * 1000);
+  return (await total() - before) / ((Date.now() - from) / 1000) * 100;
+}
+
+// The desktop game's CPU on the same pages, as scripts/measure-idle.sh measures it: its
+// "story page, silent", "story page, music" and "battle, music" lines, in % of one core.
+function desktopCpu() {
+  const output = execFileSync(join(settings.source, 'scripts/measure-idle.sh'), [dirname(settings.replay)], {
+    cwd: settings.source, encoding: 'utf8', env: { ...process.env, MEASURE_SECONDS: String(QUIET_SECONDS), MEASURE_STARTS: '1' },
+  });
+  const share = label => Number(new RegExp(`^${label}:\\s+process\\s+([\\d.]+) %`, 'm').exec(output)?.[1]);
+  return { silent: share('story page, silent'), music: share('story page, music'), battle: share('battle, music') };
+}
+
+async function printBrowserCpu(browser, server) {
+  const work = mkdtempSync(join(tmpdir(), 'zanbolo-measure-'));
+  try {
+    writeShortStory(join(work, 'story'));
+    const quietServer = await serve(storyPage(join(work, 'story')));
+    const figures = {};
+    try {
+      const blank = await browser.newPage();
+      await blank.goto('about:blank');
+      figures.blank = await browserCpu(browser);
+      await blank.close();
+      // A page that has no song: the short story's first page.
+      const quiet = await openGame(browser, quietServer, { audioTap: false });
+      await startGame(quiet, 'Enter');
+      await waitForEvent(quiet, event => event.ev === 'page', { what: 'the first page' });
+      await sleep(3000);
+      figures.silent = await browserCpu(browser);
+      await quiet.close();
+    } finally {
+      await quietServer.close();
+    }
+    const page = await openGame(browser, server, { audioTap: false });
+    try {
+      await startGame(page, 'Enter');
+      await sleep(3000);
+      figures.music = await browserCpu(browser);
+      await turnToBattle(page, 40);
+      await sleep(1000);
+      figures.battle = await browserCpu(browser);
+    } finally {
+      await page.close();
+    }
+    const desktop = desktopCpu();
+    const pct = value => `${value.toFixed(2)} %`;
+    console.log(`all the browser's processes, over ${QUIET_SECONDS} s each, in % of one core (aim in brackets):`);
+    console.log(`  a blank page ${pct(figures.blank)}; a page with no song ${pct(figures.silent)}, ` +
+                `${(figures.silent - figures.blank).toFixed(2)} points above the blank page (at most 1); ` +
+                `the desktop game on such a page ${pct(desktop.silent)}`);
+    console.log(`  the first page with its song ${pct(figures.music)}, ${(figures.music / desktop.music).toFixed(2)}x ` +
+                `the desktop game's ${pct(desktop.music)} (at most 2x)`);
+    console.log(`  the first battle, no key pressed, ${pct(figures.battle)}, ${(figures.battle / desktop.battle).toFixed(2)}x ` +
+                `the desktop game's ${pct(desktop.battle)} (at most 2x)`);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
 // Each figure is taken on its own: one that cannot be taken is told, the others still are,
 // and the status is then 1.
 let failures = 0;
@@ -215,7 +318,9 @@ try {
   const firstPage = await decoder.decodePng(replayFrame({ at: 1000 }));
   await decoder.close();
   await figure('the start times', () => printStartTimes(browser, server, firstPage));
+  await figure('the throttled start', () => printThrottledStart(browser));
   await figure('the ticks and the CPU', () => printTicksAndCpu(browser, isolated));
+  await figure("the browser's CPU against the desktop's", () => printBrowserCpu(browser, server));
 } finally {
   await browser.close();
   await server.close();

@@ -139,10 +139,11 @@ export class FirefoxPage {
     for (const source of this.beforeScripts) await this.evaluate(source);
   }
 
-  // The value of a JavaScript expression in the page (awaited when it is a promise).
+  // The value of a JavaScript expression (or the last of some statements) in the page,
+  // awaited when it is a promise.
   async evaluate(expression) {
     const { value } = await this.send('WebDriver:ExecuteScript',
-                                      { script: `return (${expression});`, args: [] });
+                                      { script: 'return (0, eval)(arguments[0]);', args: [expression] });
     return value;
   }
 

@@ -3,7 +3,8 @@
 // application/wasm, each file with its time of change and to be checked again before the
 // browser's cache gives it again.
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createReadStream, readFileSync, statSync } from 'node:fs';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { extname, join, resolve, sep } from 'node:path';
 
 const TYPES = {
@@ -16,10 +17,12 @@ const TYPES = {
 // Serves root; resolves to {url, bytesSent(), requests, close()}. requests lists every
 // request's path and status, so a test can tell what the page fetched. isolated: the page
 // is served cross-origin isolated (COOP/COEP), which gives its clock 5 us steps instead of
-// 100 us, for measurements only.
-export function serve(root, { isolated = false } = {}) {
+// 100 us, for measurements only. compress: 'gzip' or 'br', every file sent so compressed to a
+// browser that takes it, as a compressing host sends it.
+export function serve(root, { isolated = false, compress = null } = {}) {
   const base = resolve(root);
   const requests = [];
+  const compressed = new Map();
   let bytes = 0;
   const server = createServer((request, response) => {
     let path;
@@ -34,15 +37,27 @@ export function serve(root, { isolated = false } = {}) {
       try {
         if (statSync(file).isDirectory()) file = join(file, 'index.html');
         const { size, mtime } = statSync(file);
+        const encode = compress && (request.headers['accept-encoding'] ?? '').includes(compress);
+        let body = null;
+        if (encode) {
+          if (!compressed.has(file)) {
+            const raw = readFileSync(file);
+            compressed.set(file, compress === 'br' ? brotliCompressSync(raw) : gzipSync(raw, { level: 9 }));
+          }
+          body = compressed.get(file);
+        }
         status = 200;
         response.writeHead(200, {
           'Content-Type': TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream',
-          'Content-Length': size, 'Cache-Control': 'no-cache', 'Last-Modified': mtime.toUTCString(),
+          'Content-Length': body ? body.length : size, 'Cache-Control': 'no-cache',
+          'Last-Modified': mtime.toUTCString(),
+          ...(body ? { 'Content-Encoding': compress, Vary: 'Accept-Encoding' } : {}),
           ...(isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin',
                            'Cross-Origin-Embedder-Policy': 'require-corp' } : {}),
         });
-        bytes += size;
-        createReadStream(file).pipe(response);
+        bytes += body ? body.length : size;
+        if (body) response.end(body);
+        else createReadStream(file).pipe(response);
       } catch {
         status = 404;
       }

@@ -2,6 +2,7 @@
 //   ZANBOLO_WEB_DIR   the built page (build/web)
 //   ZANBOLO_REPLAY    the replay tool of a Release build (build/release/zanbolo-replay)
 //   CHROMIUM          the browser (chromium on PATH)
+//   FIREFOX           the other browser (firefox-esr on PATH)
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 

@@ -6,11 +6,12 @@ import { settings } from './settings.mjs';
 // What every start needs: the background, the game-over picture and the player's hands.
 const START_FILES = ['back.bmp', 'gameover.bmp', '左グー.bmp', '左チョキ.bmp', '左パー.bmp'];
 
-// Writes a story folder: dat/ with the start's pictures and a story.txt of the lines.
+// Writes a story folder: dat/ with the start's pictures and a story.txt of the lines (UTF-8,
+// with the byte-order mark that tells the game so).
 export function writeStory(folder, lines) {
   mkdirSync(join(folder, 'dat'), { recursive: true });
   for (const file of START_FILES) cpSync(join(settings.source, 'dat', file), join(folder, 'dat', file));
-  writeFileSync(join(folder, 'dat/story.txt'), lines.join('\n') + '\n');
+  writeFileSync(join(folder, 'dat/story.txt'), '\uFEFF' + lines.join('\n') + '\n');
 }
 
 // A story with its title on its first line, a character picture outside its dat folder (as
