@@ -264,7 +264,7 @@
   // them: an Enter a moment after the start still turns the first page.
   let early = null;
   function keepEarlyKey(event) {
-    if (!early || body.dataset.state !== 'playing' || event.isTrusted === false) return;
+    if (!early || body.dataset.state !== 'playing') return;
     event.preventDefault();
     event.stopImmediatePropagation();
     early.push([event.type, event.key, event.code, event.keyCode]);
@@ -480,8 +480,9 @@
   let choices = null;
   function offer(panel, buttons, choose) {
     for (const button of panel.querySelectorAll('button')) button.hidden = !buttons.includes(button);
+    // The choice is marked, not focused: a focused button would also be clicked by the Enter
+    // still under way that brought the panel (the one that ended the story).
     choices = { buttons, choose, index: 0 };
-    if (buttons.length) buttons[0].focus({ preventScroll: true });
     mark();
   }
   function mark() {
@@ -502,7 +503,6 @@
     const n = choices.buttons.length;
     if (n > 1 && event.key in moves) {
       choices.index = (choices.index + moves[event.key] + n) % n;
-      choices.buttons[choices.index].focus({ preventScroll: true });
       mark();
     } else {
       take(choices.buttons[choices.index]);

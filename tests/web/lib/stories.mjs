@@ -15,12 +15,13 @@ export function writeStory(folder, lines) {
 }
 
 // A story with its title on its first line, a character picture outside its dat folder (as
-// ..\outside\guy, beside dat/), two pages and #end.
+// ..\outside\guy, beside dat/), two pages and #end, which the Enter after the second
+// page reads.
 export const SHORT_TITLE = '小さな話';
 export const SHORT_FIRST_PAGE = ['はじめの　ページ。'];
 export function writeShortStory(folder) {
   writeStory(folder, [`// ${SHORT_TITLE}`, '#chara ..\\outside\\guy', ...SHORT_FIRST_PAGE, '',
-                      'おわりの　ページ。', '#end', '// おわり']);
+                      'おわりの　ページ。', '', '#end', '// おわり']);
   mkdirSync(join(folder, 'outside'), { recursive: true });
   cpSync(join(settings.source, 'dat', '長老.bmp'), join(folder, 'outside/guy.bmp'));
 }
