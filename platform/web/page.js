@@ -271,9 +271,12 @@
   }
   for (const type of ['keydown', 'keyup']) window.addEventListener(type, keepEarlyKey, true);
   function windowShown() {
-    const keys = early || [];
-    early = null;
-    for (const [type, key, code, keyCode] of keys) sendKey(type, key, code, keyCode);
+    // Given after the window's making has returned to the game, which then reads them.
+    setTimeout(() => {
+      const keys = early || [];
+      early = null;
+      for (const [type, key, code, keyCode] of keys) sendKey(type, key, code, keyCode);
+    }, 0);
   }
 
   // ---- Hidden means paused: the game's waits sleep while the page is hidden and its clock
@@ -309,11 +312,34 @@
       console.warn('zanbolo: no browser storage: ' + error);
       return Promise.resolve();
     }
-    const sync = populate => new Promise(resolve => FS.syncfs(populate, error => {
-      if (error) console.warn('zanbolo: browser storage: ' + error);
-      resolve();
-    }));
-    module.zanboloSave = () => { saving = saving.then(() => sync(false)); return saving; };
+    // What the store holds, by name and time of change: a save with nothing changed since
+    // the last one asks nothing of the browser's storage.
+    const fingerprint = () => {
+      let text = '';
+      const walk = folder => {
+        for (const name of FS.readdir(folder)) {
+          if (name === '.' || name === '..') continue;
+          const path = folder + '/' + name, stat = FS.stat(path);
+          text += path + ' ' + stat.mtime.getTime() + '\n';
+          if (FS.isDir(stat.mode)) walk(path);
+        }
+      };
+      walk(store);
+      return text;
+    };
+    let saved = null;
+    const sync = populate => new Promise(resolve => {
+      const before = fingerprint();  // what a save writes; a read gives what it read
+      FS.syncfs(populate, error => {
+        if (error) console.warn('zanbolo: browser storage: ' + error);
+        else saved = populate ? fingerprint() : before;
+        resolve();
+      });
+    });
+    module.zanboloSave = () => {
+      saving = saving.then(() => fingerprint() === saved ? undefined : sync(false));
+      return saving;
+    };
     return saving.then(() => sync(true));
   }
   const save = () => {
