@@ -39,21 +39,30 @@ public:
         return a.Tick < b.Tick && (a.Track < b.Track || b.Tick - a.Tick > FWindow);
     }
 
-    // The events of events (sorted by track, then index) that may be the last of them carried
-    // out before at; -1 stands for none, the channel's state after a reset.
-    std::vector<int> LastBefore(const std::vector<TPlaced>& events, const TPlaced& at) const {
+    // Where each track's events begin in events (sorted by track, then index), and the end.
+    static std::vector<size_t> Runs(const std::vector<TPlaced>& events) {
+        std::vector<size_t> runs;
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (i == 0 || events[i].Track != events[i - 1].Track) runs.push_back(i);
+        }
+        runs.push_back(events.size());
+        return runs;
+    }
+
+    // The events of events (sorted by track, then index; runs: Runs(events)) that may be the
+    // last of them carried out before at; -1 stands for none, the channel's state after a
+    // reset.
+    std::vector<int> LastBefore(const std::vector<TPlaced>& events, const std::vector<size_t>& runs,
+                                const TPlaced& at) const {
         std::vector<int> last, unsure;  // each track's last one before at; those that may be
-        for (size_t begin = 0; begin < events.size();) {
-            size_t end = begin;
-            while (end < events.size() && events[end].Track == events[begin].Track) ++end;
-            const auto first = events.begin() + long(begin), stop = events.begin() + long(end);
+        for (size_t run = 0; run + 1 < runs.size(); ++run) {
+            const auto first = events.begin() + long(runs[run]), stop = events.begin() + long(runs[run + 1]);
             const auto sure = std::partition_point(
                 first, stop, [&](const TPlaced& e) { return Before(e, at); });
             const auto maybe = std::partition_point(
                 sure, stop, [&](const TPlaced& e) { return !Before(at, e); });
             if (sure != first) last.push_back(int(sure - events.begin()) - 1);
             for (auto e = sure; e != maybe; ++e) unsure.push_back(int(e - events.begin()));
-            begin = end;
         }
         if (last.empty()) unsure.push_back(-1);
         // One that another track's last one surely follows is never the last.
@@ -82,6 +91,21 @@ struct TChannelEvents {
     std::vector<TPlaced> Programs, Banks, BanksLsb, Notes;  // Notes: key * 128 + velocity
 };
 
+// Past this many program changes or bank selects on a channel, or tracks they come from, the
+// orders are not followed: every one counts for every note, as after a sysex.
+constexpr size_t kMaxOrderedEvents = 256;
+constexpr size_t kMaxOrderedTracks = 16;
+
+bool FollowsOrders(const TChannelEvents& channel) {
+    if (channel.Programs.size() > kMaxOrderedEvents || channel.Banks.size() > kMaxOrderedEvents) {
+        return false;
+    }
+    std::set<uint32_t> tracks;
+    for (const TPlaced& e : channel.Programs) tracks.insert(e.Track);
+    for (const TPlaced& e : channel.Banks) tracks.insert(e.Track);
+    return tracks.size() <= kMaxOrderedTracks;
+}
+
 }  // namespace
 
 bool TSongReach::AddSong(const uint8_t* data, size_t size, std::string& why) {
@@ -91,8 +115,9 @@ bool TSongReach::AddSong(const uint8_t* data, size_t size, std::string& why) {
     uint32_t track = 0, index = 0;
     why = ReadMidiEvents(data, size, [&](const TMidiEvent& event) {
         if (event.Track != track) track = event.Track, index = 0;
-        const TPlaced placed{event.Track, index++, event.Tick, 0};
+        const auto placed = [&](int value) { return TPlaced{event.Track, index, event.Tick, value}; };
         TChannelEvents& channel = channels[event.Status & 0x0F];
+        const uint8_t first = event.Data[0], second = event.Data[1];
         // What FluidSynth refuses (a data byte of 128 or more) changes nothing.
         switch (event.Status & 0xF0) {
             case 0xF0:
@@ -100,24 +125,22 @@ bool TSongReach::AddSong(const uint8_t* data, size_t size, std::string& why) {
                 if (event.Status == 0xFF) fastest = std::min(fastest, event.Tempo);
                 break;
             case 0xB0:
-                if (event.Data[1] > 127) break;
-                if (event.Data[0] == 0) channel.Banks.push_back({placed.Track, placed.Index, placed.Tick, event.Data[1]});
-                if (event.Data[0] == 32) channel.BanksLsb.push_back({placed.Track, placed.Index, placed.Tick, event.Data[1]});
+                if (second > 127) break;
+                if (first == 0) channel.Banks.push_back(placed(second));
+                if (first == 32) channel.BanksLsb.push_back(placed(second));
                 break;
             case 0xC0:
-                if (event.Data[0] <= kNoProgram) {
-                    channel.Programs.push_back({placed.Track, placed.Index, placed.Tick, event.Data[0]});
-                }
+                if (first <= kNoProgram) channel.Programs.push_back(placed(first));
                 break;
             case 0x90:
-                if (event.Data[0] <= 127 && event.Data[1] >= 1 && event.Data[1] <= 127) {
-                    channel.Notes.push_back({placed.Track, placed.Index, placed.Tick,
-                                             int(NoteBit(event.Data[0], event.Data[1]))});
+                if (first <= 127 && second >= 1 && second <= 127) {
+                    channel.Notes.push_back(placed(int(NoteBit(first, second))));
                 }
                 break;
             default:
                 break;
         }
+        ++index;
     });
     if (!why.empty()) return false;
 
@@ -125,9 +148,10 @@ bool TSongReach::AddSong(const uint8_t* data, size_t size, std::string& why) {
     for (int c = 0; c < 16; ++c) {
         const TChannelEvents& channel = channels[c];
         if (channel.Notes.empty()) continue;
-        if (sysex) {
+        if (sysex || !FollowsOrders(channel)) {
             // A sysex may reset the synthesiser into another way of selecting banks (XG's takes
-            // the bank's second byte) and make any channel a drum channel or a melodic one.
+            // the bank's second byte) and make any channel a drum channel or a melodic one; the
+            // same holds more than any order of the events of a channel too busy to follow.
             std::set<int> banks{0}, programs{0};
             for (const TPlaced& e : channel.Banks) banks.insert(e.Value);
             for (const TPlaced& e : channel.BanksLsb) banks.insert(e.Value);
@@ -145,18 +169,20 @@ bool TSongReach::AddSong(const uint8_t* data, size_t size, std::string& why) {
         // The bank selected (a drum channel's is the drum bank) as each program change comes;
         // a bank select alone changes no preset.
         const bool drum = c == kDrumChannel;
+        const std::vector<size_t> bankRuns = TPlayerOrder::Runs(channel.Banks);
+        const std::vector<size_t> programRuns = TPlayerOrder::Runs(channel.Programs);
         std::vector<std::vector<uint16_t>> banks(channel.Programs.size());
         for (size_t i = 0; i < channel.Programs.size(); ++i) {
             if (drum) {
                 banks[i] = {kDrumBank};
                 continue;
             }
-            for (const int last : order.LastBefore(channel.Banks, channel.Programs[i])) {
+            for (const int last : order.LastBefore(channel.Banks, bankRuns, channel.Programs[i])) {
                 banks[i].push_back(last < 0 ? 0 : uint16_t(channel.Banks[last].Value));
             }
         }
         for (const TPlaced& note : channel.Notes) {
-            for (const int last : order.LastBefore(channel.Programs, note)) {
+            for (const int last : order.LastBefore(channel.Programs, programRuns, note)) {
                 if (last < 0) {
                     FNotes[{drum, drum ? kDrumBank : uint16_t(0), 0}].set(size_t(note.Value));
                     continue;

@@ -49,7 +49,8 @@ inline size_t NoteBit(int key, int velocity) { return size_t(key) * 128 + size_t
 // the events of different tracks in depends on the sample rate where their ticks lie close
 // together: those orders are all counted. A song with a sysex (which may switch a channel to
 // drums, or the way banks are selected) counts every program and bank its channels name,
-// under either kind, for every note of the channel.
+// under either kind, for every note of the channel; so does a channel with more than 256
+// program changes or bank selects, or with them in more than 16 tracks.
 class TSongReach {
 public:
     // Adds a standard MIDI file; false, with why, for one the game does not play

@@ -14,7 +14,6 @@
 #include "Exceptions.h"
 #include "Files.h"
 #include "ProgramOptions.h"
-#include "SoundFiles.h"
 #include "SoundFont.h"
 
 namespace {
