@@ -26,7 +26,7 @@ declare -A times
 for _ in $(seq "$rounds"); do
   for b in "${builds[@]}"; do
     wait_for_no_window Zanbolo
-    read -r settled _ _ < <(cd "$root" && "$root/scripts/first-page-grabs.py" 1.5 2 "$b/zanbolo" 2>/dev/null)
+    read -r settled _ _ < <(cd "$root" && "$root/tests/e2e/lib/first-page-grabs.py" 1.5 2 "$b/zanbolo" 2>/dev/null)
     times[$b]+="$settled "
   done
 done
