@@ -33,6 +33,43 @@ enum : int {
 // Whether the next DrawScreen outside a battle composes and shows the frame.
 bool FrameInvalid = true;
 
+// A battle's picture area, background and character darkened, as every battle frame shows it
+// until the character changes: kept rather than darkened again each tick.
+std::vector<uint8_t> DarkArea;
+bool DarkAreaValid = false;
+
+// Whether a picture drawn at (x, y) stays inside the picture area.
+bool InsideArea(const TMivoBitmap& picture, int x, int y) {
+    return x >= kAreaLeft && y >= 0 && x + picture.Width() <= kAreaLeft + kAreaWidth &&
+           y + picture.Height() <= kAreaHeight;
+}
+
+// The picture area darkens to a third; the text window and the margins stay.
+// One checked run per row, divided byte by byte (blue, green and red alike). The compiler
+// turns the division into a multiply and shift over many bytes at once; unrolled, the
+// loop's own counting takes less of the time.
+void DarkenArea(TMivoBitmap& frame) {
+    for (int y = 0; y < kAreaHeight; ++y) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(frame.Pixels[y].Run(kAreaLeft, kAreaWidth));
+#pragma GCC unroll 4
+        for (int i = 0; i < 3 * kAreaWidth; ++i) bytes[i] /= 3;
+    }
+}
+
+// The area's rows copied between the frame and DarkArea.
+void CopyDarkArea(TMivoBitmap& frame, bool toFrame) {
+    constexpr size_t kRowBytes = 3 * kAreaWidth;
+    DarkArea.resize(kRowBytes * kAreaHeight);
+    for (int y = 0; y < kAreaHeight; ++y) {
+        uint8_t* row = reinterpret_cast<uint8_t*>(frame.Pixels[y].Run(kAreaLeft, kAreaWidth));
+        uint8_t* kept = &DarkArea[size_t(y) * kRowBytes];
+        if (toFrame)
+            std::copy_n(kept, kRowBytes, row);
+        else
+            std::copy_n(row, kRowBytes, kept);
+    }
+}
+
 // A solid block, drawn as the canvas's Rectangle with pen and brush of one colour. Assigning
 // the brush colour also makes the brush solid again after the clear one of SetTextFont.
 void FillBlock(TMivoBitmap& bitmap, TColor color, int left, int top, int right, int bottom) {
@@ -104,6 +141,7 @@ void InvalidateFrame() { FrameInvalid = true; }
 
 void CreateBitmaps() {
     FrameInvalid = true;
+    DarkAreaValid = false;
     for (TMivoBitmap*& slot : Bitmaps) slot = new TMivoBitmap();
     Bitmaps[kFrame]->MakeBlank(kFrameWidth, kFrameHeight);
     Bitmaps[kBack]->LoadImage(kDataFolder + std::string(kBackgroundPicture));
@@ -137,14 +175,26 @@ void DrawScreen() {
 
 void ComposeFrame() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
-    // The whole frame in the back colour, but for what the background, the text window and
-    // a battle's bars, drawn over it below, cover anyway.
+    // In a battle whose background and character stay inside the picture area, the area is
+    // the same darkened picture every tick: drawn once, then copied.
+    const bool keptArea = BattleActive && InsideArea(*Bitmaps[kBack], kAreaLeft, 0) &&
+                          InsideArea(*Bitmaps[kChara], kAreaLeft, 0);
+    // The whole frame in the back colour, but for what the background (or the kept area),
+    // the text window and a battle's bars, drawn over it below, cover anyway.
     std::vector<TRect> covered = {Cover(*Bitmaps[kBack], kAreaLeft, 0),
                                   Cover(*Bitmaps[kText], kAreaLeft, kAreaHeight)};
+    if (keptArea && DarkAreaValid) covered[0] = TRect{kAreaLeft, 0, kAreaLeft + kAreaWidth, kAreaHeight};
     if (BattleActive) covered.insert(covered.end(), {EnemyBar(), PlayerBar()});
     FillAround(frame, BackColor(), covered);
-    Bitmaps[kBack]->DrawTo(frame, kAreaLeft, 0);
-    Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
+    if (keptArea && DarkAreaValid) {
+        CopyDarkArea(frame, true);
+    } else {
+        Bitmaps[kBack]->DrawTo(frame, kAreaLeft, 0);
+        Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
+        if (BattleActive) DarkenArea(frame);
+        if (keptArea) CopyDarkArea(frame, false);
+        DarkAreaValid = keptArea;
+    }
     Bitmaps[kText]->DrawTo(frame, kAreaLeft, kAreaHeight);
     if (BattleActive) DrawBattle();
     DrawReadingMarks();
@@ -152,15 +202,6 @@ void ComposeFrame() {
 
 void DrawBattle() {
     TMivoBitmap& frame = *Bitmaps[kFrame];
-    // The picture area darkens to a third; the text window and the margins stay.
-    // One checked run per row, divided byte by byte (blue, green and red alike). The compiler
-    // turns the division into a multiply and shift over many bytes at once; unrolled, the
-    // loop's own counting takes less of the time.
-    for (int y = 0; y < kAreaHeight; ++y) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(frame.Pixels[y].Run(kAreaLeft, kAreaWidth));
-#pragma GCC unroll 4
-        for (int i = 0; i < 3 * kAreaWidth; ++i) bytes[i] /= 3;
-    }
     frame.SetTextFont(kBattleNameFontHeight, {fsBold, fsItalic}, TextColor());
     frame.WriteText(kEnemyNameAt.X, kEnemyNameAt.Y, Enemy.Name);
     frame.WriteText(kPlayerNameAt.X, kPlayerNameAt.Y, Player.Name);
@@ -230,6 +271,7 @@ void DrawReadingMarks() {
 void CmdChara(const TStringDynArray& Words) {
     TMivoBitmap& chara = *Bitmaps[kChara];
     InvalidateFrame();
+    DarkAreaValid = false;
     if (Words.size() > 1) {
         try {
             chara.LoadImage(kDataFolder + Words[1] + kPictureSuffix);
