@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # F11 there and back under openbox (Xvfb, 1920 x 1080 and 3840 x 2160, ten times each way), the
-# screen grabbed every few milliseconds meanwhile: entering fullscreen, the screen goes from
-# the window straight to the frame at its fullscreen place and scale, with no picture in
-# between (neither the old one somewhere else nor black); leaving, it ends on the window as it
-# was, and the window is never shown at its small size where the fullscreen one was. The runs
-# of pictures seen are printed each way, and every picture in between is kept in the output
-# folder.
+# screen grabbed every few milliseconds meanwhile: each way, the screen goes from the one
+# picture to the other, ending on the window as it was, and nothing ever shows anywhere but
+# at the two pictures' places: neither the window's picture elsewhere (at the screen's
+# corner, where the fullscreen window was) nor a frame drawn for another size. (openbox
+# changes the window and its frame one after the other, so for a few milliseconds the screen
+# may be black but for a part of one picture inside the window's frame: that is allowed.) The
+# runs of pictures seen are printed each way, and every picture in between is kept in the
+# output folder.
 #   tests/e2e/fullscreen_captures.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -41,22 +43,27 @@ for screen in 1920x1080 3840x2160; do
   wait_until framed || fail "$screen: openbox did not frame the window"
   sleep 1  # the first page drawn
   window_shot "$window" "$out/windowed-$screen.png"
+  # The window's place with its frame, in the grabs' pixels (every fourth row and column),
+  # a grab pixel more each way.
+  read -r l r t b < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+  IFS='x+' read -r w h x y <<<"$(geometry "$window")"
+  place="$(((x - l) / 4 - 1)),$(((y - t) / 4 - 1)) $(((x + w + r) / 4 + 1)),$(((y + h + b) / 4 + 1))"
   between=0
   for i in $(seq 10); do
-    toggle "enter-$screen-$i"
-    grep -Eq '^old [0-9]+\+[0-9]+, new [0-9]+\+[0-9]+ ' <<<"$runs" ||
-      fail "enter-$screen-$i: something showed between the window and the fullscreen frame ($runs)"
-    toggle "leave-$screen-$i"
-    grep -q '^old .*, new [0-9]*+[0-9]* (' <<<"$runs" || fail "leave-$screen-$i: no change to the window ($runs)"
-    # The small window where the fullscreen one was: at the screen's top-left corner.
-    for picture in "$out/leave-$screen-$i"-other-*.png; do
-      [ -e "$picture" ] || continue
-      between=$((between + 1))
-      corner=$(convert "$picture" -crop 8x8+0+0 -format '%[fx:int(255*maxima)]' info:)
-      [ "$corner" = 0 ] || fail "leave-$screen-$i: the window showed at the screen's top-left ($picture)"
+    for way in enter leave; do
+      name="$way-$screen-$i"
+      toggle "$name"
+      grep -q '^old .*, new [0-9]*+[0-9]* (' <<<"$runs" || fail "$name: no change on the screen ($runs)"
+      ! grep -q 'black' <<<"$runs" || fail "$name: the screen went black in between ($runs)"
+      for picture in "$out/$name"-other-*.png; do
+        [ -e "$picture" ] || continue
+        between=$((between + 1))
+        elsewhere=$(convert "$picture" -fill black -draw "rectangle $place" -format '%[fx:int(255*maxima)]' info:)
+        [ "$elsewhere" = 0 ] || fail "$name: a picture in between shows outside the window's place ($picture)"
+      done
     done
   done
-  echo "$screen: $between pictures in between on the way back, none at the screen's corner"
+  echo "$screen: $between pictures in between, none outside the window's place"
   # Left, the window shows the frame as before.
   window_shot "$window" "$out/windowed-again-$screen.png"
   differing=$(compare -metric AE "$out/windowed-$screen.png" "$out/windowed-again-$screen.png" null: 2>&1 || true)
