@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ShiftJis.h"
 
@@ -177,10 +178,17 @@ bool FindOpenJTalk(TOpenJTalkSetup& setup, std::string& problem) {
     return true;
 }
 
-bool TOpenJTalk::Say(const std::string& utf8, std::vector<uint8_t>& wave, std::string& why,
-                     bool& cancelled) {
-    wave.clear();
-    cancelled = false;
+TOpenJTalk::~TOpenJTalk() {
+    if (FSpare.Pid <= 0) return;
+    kill(FSpare.Pid, SIGKILL);
+    TPipe::Close(FSpare.In);
+    TPipe::Close(FSpare.Out);
+    TPipe::Close(FSpare.Err);
+    while (waitpid(FSpare.Pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool TOpenJTalk::Start(TRun& run, std::string& why) {
     TPipe in, out, err;
     if (!in.Open() || !out.Open() || !err.Open()) {
         why = std::string("no pipe to ") + kProgramName + ": " + std::strerror(errno);
@@ -193,51 +201,58 @@ bool TOpenJTalk::Say(const std::string& utf8, std::vector<uint8_t>& wave, std::s
     posix_spawn_file_actions_adddup2(&actions, err.Write, 2);
     const char* argv[] = {kProgramName,          "-x", FSetup.Dictionary.c_str(), "-m",
                           FSetup.Voice.c_str(), "-ow", "/dev/stdout",            nullptr};
-    pid_t child = 0;
-    int failed;
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        if (FCancelled) {
-            posix_spawn_file_actions_destroy(&actions);
-            cancelled = true;
-            why = "cut off";
-            return false;
-        }
-        failed = posix_spawn(&child, FSetup.Program.c_str(), &actions, nullptr,
-                             const_cast<char* const*>(argv), environ);
-        if (failed == 0) FChild = child;
-    }
+    const int failed = posix_spawn(&run.Pid, FSetup.Program.c_str(), &actions, nullptr,
+                                   const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
+        run.Pid = 0;
         why = "cannot start " + FSetup.Program + ": " + std::strerror(failed);
         return false;
     }
-    TPipe::Close(in.Read);
-    TPipe::Close(out.Write);
-    TPipe::Close(err.Write);
+    std::swap(run.In, in.Write);
+    std::swap(run.Out, out.Read);
+    std::swap(run.Err, err.Read);
+    return true;
+}
+
+bool TOpenJTalk::Say(const std::string& utf8, std::vector<uint8_t>& wave, std::string& why,
+                     bool& cancelled) {
+    wave.clear();
+    cancelled = false;
+    // The run started ahead has loaded its dictionary and voice already.
+    TRun run = FSpare;
+    FSpare = TRun();
+    if (run.Pid <= 0 && !Start(run, why)) return false;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FChild = run.Pid;
+        if (FCancelled) kill(FChild, SIGKILL);
+    }
     // One line: the program reads its text up to the first line end.
     std::string text = utf8;
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-    WriteAll(in.Write, text + "\n");
-    TPipe::Close(in.Write);
+    WriteAll(run.In, text + "\n");
+    TPipe::Close(run.In);
     std::string errors;
     bool tooLong = false;
-    ReadBoth(out.Read, err.Read, wave, errors, tooLong);
+    ReadBoth(run.Out, run.Err, wave, errors, tooLong);
+    TPipe::Close(run.Out);
+    TPipe::Close(run.Err);
     int status = 0;
     // The child is waited for only here, so that until then its number stays its own and
     // Cancel cannot signal another process.
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        cancelled = FCancelled;
-    }
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(run.Pid, &status, 0) < 0 && errno == EINTR) {
     }
     {
         std::lock_guard<std::mutex> lock(FLock);
         FChild = 0;
-        cancelled = cancelled || FCancelled;
+        cancelled = FCancelled;
     }
+    // The next line's run starts now, so that it is ready when its line comes (a new page's
+    // first piece above all); a program that cannot be started is told at that line.
+    std::string ignored;
+    Start(FSpare, ignored);
     if (cancelled) {
         why = "cut off";
         return false;

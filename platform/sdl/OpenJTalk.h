@@ -35,19 +35,31 @@ extern const char* const kOpenJTalkPackages;
 class TOpenJTalk {
 public:
     explicit TOpenJTalk(TOpenJTalkSetup setup) : FSetup(std::move(setup)) {}
+    // Ends the run started ahead.
+    ~TOpenJTalk();
+    TOpenJTalk(const TOpenJTalk&) = delete;
+    TOpenJTalk& operator=(const TOpenJTalk&) = delete;
 
-    // Says one line (UTF-8) into a RIFF WAVE file's bytes. False with the reason (the
+    // Says one line (UTF-8) into a RIFF WAVE file's bytes; from one thread at a time. Each
+    // run of the program is started one line ahead and waits for its line, so that loading
+    // the dictionary and the voice is done before the line comes. False with the reason (the
     // program's own first line on standard error, or how it ended) when it made none, also
     // when it was cancelled (cancelled is then true).
     bool Say(const std::string& utf8, std::vector<uint8_t>& wave, std::string& why,
              bool& cancelled);
-    // Ends the run in progress at once, and keeps any Say from starting one, until Reset;
-    // from any thread.
+    // Ends the run in progress at once, and every run of a Say until Reset; from any thread.
     void Cancel();
     void Reset();
 
 private:
+    struct TRun {
+        pid_t Pid = 0;
+        int In = -1, Out = -1, Err = -1;  // its standard input, output and error
+    };
+    bool Start(TRun& run, std::string& why);
+
     const TOpenJTalkSetup FSetup;
+    TRun FSpare;  // the next line's run, started ahead (Say's thread only)
     std::mutex FLock;
     pid_t FChild = 0;  // the run in progress, not yet waited for
     bool FCancelled = false;

@@ -59,9 +59,9 @@ play() {
 # and after it; fails unless the first page's voice was heard, stopped at the turn, and the
 # second page's started within 150 ms. $2: the levels of the two pages' voices when they are
 # known (the stand-in's), else "any". $3: how long the synthesiser alone takes for the second
-# page's first piece, in ms; over 80 (on an idle machine Open JTalk takes about 60, the
-# stand-in 30), the machine is too busy for the time to mean anything: it is printed, not
-# judged.
+# page's first piece, in ms, started afresh; over 120 (twice what Open JTalk takes on an idle
+# machine) the machine is too busy for the time to mean anything: it is printed, not judged.
+# The game starts each run ahead, so its runs take less than that.
 check_sound() {
   /usr/bin/python3 - "$out/$1.raw" "$2" "$3" <<'PY'
 import array, sys
@@ -106,7 +106,7 @@ if levels != "any":
 gap = [peak(f) for f in range(settle, first - window, window)]
 if gap and max(gap) > 0.01:
     sys.exit("the first page's voice goes on after the turn (peak %.3f)" % max(gap))
-if bare > 80:
+if bare > 120:
     print("not judged: the synthesiser alone takes %.0f ms for the piece now" % bare)
 elif latency > 150:
     sys.exit("the next page's voice starts %.1f ms after the page, more than 150 ms" % latency)
