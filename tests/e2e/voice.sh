@@ -157,10 +157,18 @@ grep -q '^二の' "$out/spoken.txt" || fail "the second page was not read: $(cat
 echo "stand-in: the lines it was given: $(tr '\n' '|' <"$out/spoken.txt")"
 
 if command -v open_jtalk >/dev/null && [ -f "$real_voice" ]; then
-  play open-jtalk 2
-  bare=$(bare_ms open_jtalk "$real_voice")
-  echo "Open JTalk alone: $bare ms for the piece"
-  check_sound open-jtalk any "$bare" || fail "Open JTalk: see above"
+  # The machine's load may change within a run: a run that was late is tried once more, and
+  # the synthesiser's own time is the slower of before and after it.
+  for try in 1 2; do
+    before=$(bare_ms open_jtalk "$real_voice")
+    play open-jtalk 2
+    after=$(bare_ms open_jtalk "$real_voice")
+    bare=$(( before > after ? before : after ))
+    echo "Open JTalk alone: $before ms for the piece before the run, $after ms after"
+    check_sound open-jtalk any "$bare" && break
+    [ "$try" = 1 ] || fail "Open JTalk: see above"
+    echo "once more"
+  done
 else
   echo "not tried with the real Open JTalk: open_jtalk or its voice ($real_voice, in Debian's contrib) is not installed"
 fi
