@@ -1,7 +1,7 @@
 // The page's text for those who read text rather than pixels: every page's lines in the
 // accessibility tree (the live region), laid over the canvas so that the character under a
-// point over a glyph is that glyph, selectable and copied as the page's text, with a click on
-// it still turning the page; and V reading the pages with the browser's Japanese voice, or
+// point over a glyph is that glyph, following the backlog, selectable and copied as the
+// page's text, with a click on it still turning the page; and V reading the pages with the browser's Japanese voice, or
 // saying that the browser has none.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -139,6 +139,21 @@ describe("the page's text", { timeout: SUITE_LIMIT_MS }, () => {
     }
     assert.ok(Math.abs(result.lastRight - result.inkRight) <= 4,
               `the line's text ends at ${result.lastRight}, its glyphs at ${result.inkRight}`);
+  });
+
+  it('follows the backlog: Page Up shows the page before, as text too', async () => {
+    const shown = pagesShown(page);
+    const before = shown[shown.length - 2].lines.join('\n');
+    const key = { key: 'PageUp', code: 'PageUp', windowsVirtualKeyCode: 33 };
+    await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+    await page.waitFor(`document.getElementById('page-live').textContent === ${JSON.stringify(before)} &&
+                        Array.from(document.querySelectorAll('#page-text .line')).map(l => l.textContent).join('\\n') === ${JSON.stringify(before)}`,
+                       { what: 'the page before in the text after Page Up' });
+    await page.key('Escape');
+    const now = shown[shown.length - 1].lines.join('\n');
+    await page.waitFor(`document.getElementById('page-live').textContent === ${JSON.stringify(now)}`,
+                       { what: 'the story\'s own page again after Escape' });
   });
 
   it('is selected and copied as text, and a click on it still turns the page', async () => {
