@@ -1,11 +1,6 @@
 // Zanbolo: the program's main module. It reads the command line, finds the story and makes
 // the story's folder the current directory (the game names every file "dat\..." from there),
 // then runs the game on the SDL backends.
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +10,7 @@
 #include "Application.h"
 #include "Files.h"
 #include "GameMain.h"
+#include "Host.h"
 #include "ProgramOptions.h"
 #include "Reading.h"
 #include "SdlBackend.h"
@@ -124,28 +120,19 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& line) {
     return 0;
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string CurrentFolder() {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? buffer : ".";
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string();
+    return error ? "." : folder;
 }
 
 // The folder the installed story lies in, found from where the program itself is, so that an
 // installed tree still works after it has been moved; empty when the program cannot be found.
 std::string InstalledStoryFolder(const char* argv0) {
-    char buffer[PATH_MAX];
-    std::string program;
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length > 0) {
-        program.assign(buffer, size_t(length));
-    } else if (std::strchr(argv0, '/')) {
+    std::string program = ProgramFile();
+    if (program.empty()) {
+        if (!std::strchr(argv0, '/')) return {};
         program = argv0;
-    } else {
-        return {};
     }
     return (std::filesystem::path(program).parent_path() / ZANBOLO_STORY_FROM_PROGRAM)
         .lexically_normal()
@@ -168,7 +155,7 @@ std::string FindStoryFolder(const TCommandLine& line, const char* argv0, int& st
     const std::string installed = InstalledStoryFolder(argv0);
     if (!installed.empty() && HoldsStory(installed)) return installed;
     // Started inside a story folder that has no story: told as for `zanbolo DIR`.
-    if (IsDirectory("dat")) {
+    if (FolderExists("dat")) {
         status = StartError(line, NoStoryThere(CurrentFolder()));
         return {};
     }
@@ -191,8 +178,9 @@ int EnterStoryFolder(const TCommandLine& line, const char* argv0) {
     } else if (!HoldsStory(folder)) {
         return StartError(line, NoStoryThere(folder));
     }
-    if (chdir(folder.c_str()) != 0)
-        return StartError(line, folder + ": cannot enter the folder: " + std::strerror(errno));
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (error) return StartError(line, folder + ": cannot enter the folder: " + error.message());
     return 0;
 }
 

@@ -1,10 +1,7 @@
 #include "StoryPlace.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -260,13 +257,8 @@ std::string PlaceFileFor(const std::string& storyPath) {
     const std::string folder = StoreFolder(TStoreKind::State);
     if (folder.empty()) return {};
     // The same story reached by another path (a link, "..") is the same story.
-    std::string full;
-    if (char* resolved = realpath(storyPath.c_str(), nullptr)) {
-        full = resolved;
-        free(resolved);
-    } else {
-        char here[PATH_MAX];
-        full = (getcwd(here, sizeof here) ? std::string(here) + "/" : std::string()) + storyPath;
-    }
+    std::error_code error;
+    std::string full = std::filesystem::canonical(storyPath, error).string();
+    if (error) full = (std::filesystem::current_path(error) / storyPath).string();
     return folder + "/" + ChecksumText(full.data(), full.size()) + ".place";
 }

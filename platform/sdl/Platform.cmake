@@ -12,6 +12,9 @@ find_package(Threads REQUIRED)
 
 set(ZANBOLO_MEDIA_LIBS PkgConfig::SDL2 PkgConfig::SDL2_TTF PkgConfig::FONTCONFIG)
 set(ZANBOLO_PLATFORM_LIBS JPEG::JPEG)
+# The operating system's files, storage and program file: POSIX's.
+file(GLOB host_sources CONFIGURE_DEPENDS platform/posix/*.cpp)
+list(APPEND ZANBOLO_PLATFORM_SOURCES ${host_sources})
 # The sound's worker runs on a thread of its own.
 set(ZANBOLO_MIX_LIBS Threads::Threads)
 

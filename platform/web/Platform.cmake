@@ -44,6 +44,9 @@ set(ZANBOLO_PLATFORM_SOURCES platform/formats/cp932/Cp932Table.cpp)
 set(ZANBOLO_PLATFORM_INCLUDES ${ZANBOLO_WEB_TABLES})
 set(ZANBOLO_PLATFORM_DEFINITIONS ZANBOLO_CP932_TABLE)
 set(ZANBOLO_PLATFORM_LIBS web_jpeg)
+# The operating system's files, storage and program file: POSIX's.
+file(GLOB host_sources CONFIGURE_DEPENDS platform/posix/*.cpp)
+list(APPEND ZANBOLO_PLATFORM_SOURCES ${host_sources})
 
 # The SDL system backend serves in the browser as it is (SDL's emscripten video, keys, mouse,
 # touch and joysticks), and so does its sound device; its sound backend, its signals and its
