@@ -117,6 +117,11 @@ bool TSoundWorker::Abandoned() {
     return FAbandoned;
 }
 
+bool TSoundWorker::Hung() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return HungLocked();
+}
+
 bool TSoundWorker::Pending() {
     std::lock_guard<std::mutex> lock(FLock);
     return !FCommands.empty() || FBusy;

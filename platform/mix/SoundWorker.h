@@ -94,6 +94,9 @@ public:
     // Whether the game has given the worker up: what it closes then must not be freed, the
     // program is ending around it.
     bool Abandoned();
+    // Whether the sound has stopped answering (a wait for the audio thread went past the
+    // limit): nothing queued is carried out any more.
+    bool Hung();
 
     // Inline only: the check for silence, when half a second has passed since the last.
     void Poll();

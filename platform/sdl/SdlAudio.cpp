@@ -143,8 +143,10 @@ public:
     std::string VoiceProblem() override { return FVoice->Problem(); }
     void Speak(const std::vector<std::string>& linesUtf8) override { FVoice->Speak(linesUtf8); }
     void StopSpeaking() override { FVoice->Stop(); }
-    // A piece still to be made, given to the worker and not yet in the mix, or sounding.
+    // A piece still to be made, given to the worker and not yet in the mix, or sounding; a
+    // sound that has stopped answering says nothing more.
     bool Speaking() override {
+        if (FWorker->Hung()) return false;
         return FVoice->Busy() || FWorker->Pending() || FSound->VoiceSounding();
     }
 

@@ -33,8 +33,8 @@ std::unique_ptr<TAudioBackend> PlayASong(TTempDir& dir, const std::string& song,
 
 // A callback that never returns holds SDL's audio lock for ever, as a synthesiser spinning
 // on a bad file does. The game's calls still return at once through two seconds of battle
-// ticks, the hang is told once, and closing the sound leaves the device to it. In a child
-// process, which ends with the hung device.
+// ticks, the hang is told once, the voice says it has nothing more to say, and closing the
+// sound leaves the device to it. In a child process, which ends with the hung device.
 TEST(SdlAudioHang, AHungCallbackNeverHoldsTheGameUp) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -55,13 +55,15 @@ TEST(SdlAudioHang, AHungCallbackNeverHoldsTheGameUp) {
                 }
                 Wait(50);
             }
+            // Nothing is still to be heard of the voice (auto would wait for it for ever).
+            const bool speaking = audio->Speaking();
             audio.reset();
             const std::string errors = testing::internal::GetCapturedStderr();
             size_t told = 0;
             for (size_t at = 0; (at = errors.find("stopped answering", at)) != std::string::npos; ++at) ++told;
             std::fprintf(stderr, "%d ticks, told %zu times:\n%s", ticks, told, errors.c_str());
             std::filesystem::remove_all(dir.Path());
-            std::exit(0);
+            std::exit(speaking ? 3 : 0);
         },
         testing::ExitedWithCode(0), "40 ticks, told 1 times:.*the sound stopped answering");
 }
