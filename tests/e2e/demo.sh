@@ -3,13 +3,15 @@
 #   demo.sh BUILD_DIR SOURCE_DIR
 #
 # 1. dat/ is exactly what tools/gen-assets makes (so the committed data can be remade).
-# 2. Every file the story or the game names is in dat/.
-# 3. A replay with a fixed seed wins all five battles and reaches every page and #end,
-#    with no error, by the key script tests/e2e/lib/keyscript.py finds for it.
+# 2. A replay with a fixed seed wins all five battles and reaches every page mivo-pages reads
+#    and #end, with no error, by the key script tests/e2e/lib/keyscript.py finds for it.
+# The story's own rules (the files it names, its opponents, its lines) are the story
+# checker's (lint_demo.sh); a file the game itself needs and misses is an error in the replay.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 replay="$build/zanbolo-replay"
+pages="$build/mivo-pages"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,22 +23,23 @@ if ! diff -r "$work/dat" "$source/dat"; then
   exit 1
 fi
 
-[ -x "$replay" ] || { echo "error: $replay is not built" >&2; exit 1; }
+for program in "$replay" "$pages"; do
+  [ -x "$program" ] || { echo "error: $program is not built" >&2; exit 1; }
+done
 
 echo "-- the replay"
 cd "$source"
-/usr/bin/python3 - "$replay" "$work" "$source/tests/e2e/lib" <<'EOF'
+/usr/bin/python3 - "$replay" "$work" "$source/tests/e2e/lib" "$pages" <<'EOF'
 import os
+import subprocess
 import sys
 
-replay, work = sys.argv[1], sys.argv[2]
+replay, work, pages = sys.argv[1], sys.argv[2], sys.argv[4]
 sys.path.insert(0, sys.argv[3])
 from keyscript import ReplayError, page_turns, play, settle  # noqa: E402
 
 SEED = 7
 LIMIT_MS = 900_000
-OPPONENTS = ("Oskaret", "Dalvoun", "Ismerth", "Kaprel", "Bruvenna")
-IMAGE = {"Bruvenna": "猫"}
 
 
 def fail(message):
@@ -45,38 +48,18 @@ def fail(message):
 
 
 def story():
-    """(text lines, named files, opponents) of dat/story.txt, read as the game stores it."""
-    with open("dat/story.txt", "rb") as source:
-        raw = source.read()
-    if b"\r\n" not in raw or raw.count(b"\n") != raw.count(b"\r\n"):
-        fail("dat/story.txt must have CR LF line ends")
-    lines = raw.decode("cp932").split("\r\n")[:-1]
-    texts, files, battles = [], set(), []
-    for line in lines[:-1]:   # the last line only closes the script
-        statement = line.split("//", 1)[0]
-        words = statement.replace("\u3000", " ").split()
-        if not words or statement.startswith("@"):
-            continue
-        command = words[0].lower()
-        if command in ("#midi", "#wave") and len(words) > 1:
-            files.add(words[1])
-        elif command == "#chara" and len(words) > 1:
-            files.add(words[1] + ".bmp")
-        elif command == "#battle":
-            battles.append(words[1])
-        elif command not in ("#midi", "#wave", "#chara", "#goto", "#end"):
-            texts.append(statement)
-    return texts, files, battles
+    """(text lines, opponents) of dat/story.txt as mivo-pages reads it, page by page."""
+    shown = subprocess.run([pages, "dat/story.txt"], capture_output=True, text=True)
+    if shown.returncode != 0:
+        fail(f"mivo-pages: {shown.stderr}")
+    lines = shown.stdout.splitlines()
+    texts = [line[2:] for line in lines if line.startswith("| ")]
+    battles = [line.split()[2] for line in lines if line.startswith("> #battle ")]
+    return texts, battles
 
 
-texts, named, battles = story()
-fixed = {"back.bmp", "gameover.bmp", "dun.wav", "kin.wav", "zurl.wav", "break.wav", "weak.wav"}
-for side in ["左"] + [IMAGE.get(name, "右") for name in battles]:
-    fixed |= {side + word + ".bmp" for word in ("グー", "チョキ", "パー")}
-missing = sorted(name for name in named | fixed if not os.path.isfile(os.path.join("dat", name)))
-if missing:
-    fail("missing in dat/: " + ", ".join(missing))
-if sorted(set(battles)) != sorted(OPPONENTS):
+texts, battles = story()
+if len(battles) != 5 or len(set(battles)) != 5:
     fail(f"the story should fight each of the five opponents once, it fights {battles}")
 
 try:

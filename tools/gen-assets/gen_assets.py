@@ -69,14 +69,14 @@ def main(argv):
     folder.mkdir(parents=True, exist_ok=True)
     made, problems = make_pictures(folder)
     made += make_sounds(folder) + make_music(folder)
-    script = story.load(HERE / "story.txt")
-    problems += [f"story.txt: {problem}" for problem in story.check(script, set(made))]
+    encoded, story_problems = story.encode(story.load(HERE / "story.txt"))
+    problems += [f"story.txt: {problem}" for problem in story_problems]
     if problems:
         for problem in problems:
             print(problem, file=sys.stderr)
         return 1
     with open(_path(folder, "story.txt"), "wb") as out:
-        out.write(story.encode(script))
+        out.write(encoded)
     made.append("story.txt")
     print(f"wrote {len(made)} files to {folder}")
     return 0
