@@ -255,8 +255,11 @@ async function printBrowserCpu(browser, server) {
     const quietServer = await serve(storyPage(join(work, 'story')));
     const figures = {};
     try {
+      // The blank page after a few seconds of its own, so that nothing of the pages before
+      // it (or of the browser's start) is still at work.
       const blank = await browser.newPage();
       await blank.goto('about:blank');
+      await sleep(3000);
       figures.blank = await browserCpu(browser);
       await blank.close();
       // A page that has no song: the short story's first page.
