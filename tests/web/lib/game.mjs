@@ -29,7 +29,13 @@ function eventOf(text) {
 export async function openGame(browser, server, { query = {}, path = '', touch = false, audioTap = true } = {}) {
   const page = await browser.newPage({ touch, beforeScripts: audioTap ? [AUDIO_TAP] : [] });
   page.openedAt = Date.now();
-  await reopenGame(page, server, { query, path });
+  try {
+    await reopenGame(page, server, { query, path });
+  } catch (error) {
+    // A page that never reached its prompt is closed here (in Firefox, a browser of its own).
+    await page.close();
+    throw error;
+  }
   return page;
 }
 
