@@ -18,7 +18,9 @@ grabs=$(cd "$(dirname "$grabs")" && pwd)/screen-grabs.py
 
 # F11 while the screen is grabbed: toggle NAME; leaves NAME's runs in $runs.
 toggle() {
-  "$grabs" 0.8 "$out/$1" >"$out/$1.runs" &
+  # Long enough for a loaded machine to go fullscreen at 3840 x 2160, whose picture is large
+  # (there every eighth row and column is kept, not every fourth: the grabs' memory).
+  "$grabs" 1.2 "$out/$1" "$step" >"$out/$1.runs" &
   local grabber=$!
   wait_until test -e "$out/$1.ready" || fail "$1: the screen grabs did not start"
   sleep 0.1
@@ -30,6 +32,7 @@ toggle() {
 }
 
 for screen in 1920x1080 3840x2160; do
+  step=$((${screen%x*} / 480))
   start_xvfb "${screen}x24"
   openbox --sm-disable >/dev/null 2>&1 &
   WM_PID=$!
@@ -43,11 +46,11 @@ for screen in 1920x1080 3840x2160; do
   wait_until framed || fail "$screen: openbox did not frame the window"
   sleep 1  # the first page drawn
   window_shot "$window" "$out/windowed-$screen.png"
-  # The window's place with its frame, in the grabs' pixels (every fourth row and column),
+  # The window's place with its frame, in the grabs' pixels (every step-th row and column),
   # a grab pixel more each way.
   read -r l r t b < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
   IFS='x+' read -r w h x y <<<"$(geometry "$window")"
-  place="$(((x - l) / 4 - 1)),$(((y - t) / 4 - 1)) $(((x + w + r) / 4 + 1)),$(((y + h + b) / 4 + 1))"
+  place="$(((x - l) / step - 1)),$(((y - t) / step - 1)) $(((x + w + r) / step + 1)),$(((y + h + b) / step + 1))"
   between=0
   for i in $(seq 10); do
     for way in enter leave; do
