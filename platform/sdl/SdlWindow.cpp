@@ -64,7 +64,10 @@ TSdlWindow::~TSdlWindow() {
     // Xlib's exit() closing its connections. The process's own memory goes with it.
     const TX11Trouble trouble = X11Trouble();
     if (trouble == TX11Trouble::WindowGone || trouble == TX11Trouble::Lost) return;
-    if (FWindow) SDL_DestroyWindow(FWindow);
+    if (FWindow) {
+        X11Closing();
+        SDL_DestroyWindow(FWindow);
+    }
     if (FVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -49,11 +50,21 @@ int OnIOError(Display* display) {
     return 0;
 }
 
+// True once the game lets its window go (X11Closing).
+bool gClosing = false;
+
 // Instead of Xlib's exit(): the program goes on, every request on the connection now fails,
-// and the event poll ends the game.
-void OnIOErrorExit(Display*, void*) { gTrouble = TX11Trouble::Lost; }
+// and the event poll ends the game. While the window is let go there is no poll to come back
+// to: SDL waits there for the window's unmapping, and Xlib's wait on a broken connection
+// never returns, so the game ends here, as a lost display ends it.
+void OnIOErrorExit(Display*, void*) {
+    gTrouble = TX11Trouble::Lost;
+    if (gClosing) _exit(1);
+}
 
 }  // namespace
+
+void X11Closing() { gClosing = true; }
 
 void InstallX11ErrorHandlers() {
     XSetErrorHandler(OnError);

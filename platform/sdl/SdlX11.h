@@ -26,6 +26,9 @@ void InstallX11ErrorHandlers();
 void WatchX11Window(SDL_Window* window);
 // True once a window is watched (the display is X11's).
 bool X11WindowWatched();
+// The game is letting its window go: a connection lost from now on ends the program at once,
+// with status 1, since SDL's wait for the window's unmapping would never end.
+void X11Closing();
 // The size the window manager is to keep the watched window at (its minimum and maximum), or
 // none (0 x 0): the window may then take any size, as fullscreen does.
 void SetX11FixedSize(int width, int height);

@@ -18,6 +18,7 @@ void ClearX11Background() {}
 // No quit signal wakes a page, and no X window is watched: the wait and the map are SDL's own.
 int QuitSignalFd() { return -1; }
 bool X11WindowWatched() { return false; }
+void X11Closing() {}
 bool WaitX11Input(int, int) { return false; }
 bool MapX11Window(int, int) { return true; }
 void SetX11FixedSize(int, int) {}

@@ -168,6 +168,24 @@ kill -CONT "$WM_PID" 2>/dev/null || true
 echo "display lost while the window waits to be mapped: status 1, one line"
 start_xvfb 1024x768x24
 
+# The display lost while the game lets its window go: a quit signal while the X server is
+# stopped, so that the game's close waits on the server, which then goes. SDL's wait for the
+# window's unmapping would spin for ever on the broken connection: one line and status 1.
+start_game lost-closing
+sleep 0.5
+kill -STOP "$XVFB_PID"
+kill -TERM "$APP_PID"
+sleep 0.5
+display=$DISPLAY
+kill -KILL "$XVFB_PID"
+XVFB_PID=
+ends_with lost-closing 1 5
+[ "$(wc -l <"$out/lost-closing.stderr")" = 1 ] &&
+  grep -qxF "zanbolo: lost the connection to the display $display" "$out/lost-closing.stderr" ||
+  fail "display lost while closing: $(cat "$out/lost-closing.stderr")"
+echo "display lost while the game closes its window: status 1, one line"
+start_xvfb 1024x768x24
+
 # SIGTERM while the first page reads 300 large pictures (each a 4096 x 4096 run-length file of
 # 150 KB, 48 MiB decoded): the game ends at once, status 0, without a word.
 mkdir -p "$out/pictures" && cp -r "$source_dir/dat" "$out/pictures/"
