@@ -91,7 +91,10 @@ run_fuzz() {
 reproducible_packages() {
   local copy start status=0 deb epoch
   epoch=$(git log -1 --format=%ct)
-  copy=$(mktemp -d)
+  # The copy lies on the clone's own file system: CPack counts each folder's own size into
+  # Installed-Size, and a folder's size is the file system's (4 KiB on ext4, far less on tmpfs).
+  mkdir -p build
+  copy=$(mktemp -d "$PWD/build/second-source.XXXXXX")
   git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
   chmod -R g+w "$copy"
   start=$(date +%s)
