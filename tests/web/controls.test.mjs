@@ -7,28 +7,21 @@ import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { Browser, sleep } from './lib/browser.mjs';
+import { sleep } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
 import { settings, SUITE_LIMIT_MS } from './lib/settings.mjs';
+import { browserAndServer } from './lib/session.mjs';
 import { openGame, reopenGame, startGame, gameEvents, waitForEvent } from './lib/game.mjs';
 import { turnToBattle } from './lib/battle.mjs';
 
-let browser, server;
-before(async () => {
-  server = await serve(settings.web);
-  browser = await Browser.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = browserAndServer();
 
 const state = page => page.evaluate('document.body.dataset.state');
 
 describe('while loading', { timeout: SUITE_LIMIT_MS }, () => {
   it('the prompt shows how much of the page has arrived', async () => {
     // Every text the prompt shows, from the first on.
-    const page = await browser.newPage({ beforeScripts: [`
+    const page = await web.browser.newPage({ beforeScripts: [`
       window.__promptTexts = [];
       new MutationObserver(() => {
         const text = document.getElementById('prompt-text')?.textContent;
@@ -38,7 +31,7 @@ describe('while loading', { timeout: SUITE_LIMIT_MS }, () => {
       await page.send('Network.enable');
       await page.send('Network.emulateNetworkConditions', {
         offline: false, latency: 40, downloadThroughput: 4e6 / 8, uploadThroughput: 4e6 / 8 });
-      await page.goto(server.url);
+      await page.goto(web.server.url);
       await page.waitFor('document.body.dataset.state === "prompt"', { timeoutMs: 60_000 });
       const texts = await page.evaluate('window.__promptTexts');
       const counts = texts.map(text => /^Loading… ([\d.]+) of ([\d.]+) MB$/.exec(text)).filter(Boolean)
@@ -55,7 +48,7 @@ describe('while loading', { timeout: SUITE_LIMIT_MS }, () => {
 
 describe('a hidden page', { timeout: SUITE_LIMIT_MS }, () => {
   it('stops the battle and its sound, and goes on where it was when shown', async t => {
-    const page = await openGame(browser, server, { query: { seed: 7 } });
+    const page = await openGame(web.browser, web.server, { query: { seed: 7 } });
     try {
       await startGame(page, 'Enter');
       await turnToBattle(page, 40);
@@ -99,7 +92,7 @@ describe("the page's volume", { timeout: SUITE_LIMIT_MS }, () => {
   })()`, { what: 'the volume indicator' });
 
   it('shows each change for a moment, and no message', async () => {
-    const page = await openGame(browser, server);
+    const page = await openGame(web.browser, web.server);
     try {
       await startGame(page, 'Enter');
       await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });
@@ -118,7 +111,7 @@ describe("the page's volume", { timeout: SUITE_LIMIT_MS }, () => {
   });
 
   it('has touch buttons beside the picture, which step it as M, - and + do', async () => {
-    const page = await openGame(browser, server, { touch: true });
+    const page = await openGame(web.browser, web.server, { touch: true });
     try {
       await startGame(page, 'tap');
       await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });
@@ -159,11 +152,11 @@ describe('the picture', { timeout: SUITE_LIMIT_MS }, () => {
   ];
   for (const [width, height, ratio, scale] of screens) {
     it(`is ${scale}x in device pixels at ${width}x${height} CSS pixels, ${ratio} device pixels each`, async () => {
-      const page = await browser.newPage();
+      const page = await web.browser.newPage();
       try {
         await page.send('Emulation.setDeviceMetricsOverride',
                         { width, height, deviceScaleFactor: ratio, mobile: false });
-        await page.goto(server.url);
+        await page.goto(web.server.url);
         const box = await page.evaluate(`(() => {
           const box = document.getElementById('canvas').getBoundingClientRect();
           return {width: box.width * devicePixelRatio, height: box.height * devicePixelRatio};
@@ -192,7 +185,7 @@ describe('two stories in two folders of one site', { timeout: SUITE_LIMIT_MS }, 
   });
 
   it('keep their own place and volume', async () => {
-    const page = await openGame(browser, siteServer, { path: 'first/' });
+    const page = await openGame(web.browser, siteServer, { path: 'first/' });
     try {
       await startGame(page, 'Enter');
       for (let turn = 0; turn < 2; ++turn) {
@@ -229,9 +222,9 @@ describe('where the page cannot run', { timeout: SUITE_LIMIT_MS }, () => {
   ];
   for (const [title, url, script, says] of cases) {
     it(`says so plainly ${title}`, async () => {
-      const page = await browser.newPage({ beforeScripts: script ? [script] : [] });
+      const page = await web.browser.newPage({ beforeScripts: script ? [script] : [] });
       try {
-        await page.goto(url ?? server.url);
+        await page.goto(url ?? web.server.url);
         const text = await page.waitFor(`document.body.dataset.state === 'error' &&
                                           document.getElementById('prompt-text').textContent`,
                                         { what: 'the page to say what is missing' });

@@ -7,9 +7,9 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Browser } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
 import { settings, SUITE_LIMIT_MS } from './lib/settings.mjs';
+import { browserAndServer } from './lib/session.mjs';
 import { openGame, reopenGame, startGame, gameEvents, waitForEvent, waitForPicture, SAME_PICTURE } from './lib/game.mjs';
 import { replayEvents, replayFrame } from './lib/replay.mjs';
 import { storyPage } from './lib/build.mjs';
@@ -17,15 +17,7 @@ import { writeStory, writeShortStory, SHORT_TITLE, SHORT_FIRST_PAGE } from './li
 import { replayFirstBattle, turnToBattle, fightBattle } from './lib/battle.mjs';
 
 const SEED = 7;
-let browser, server;
-before(async () => {
-  server = await serve(settings.web);
-  browser = await Browser.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = browserAndServer();
 
 const state = page => page.evaluate('document.body.dataset.state');
 const chosen = page => page.evaluate("document.querySelector('button.chosen:not([hidden])')?.id ?? null");
@@ -53,14 +45,14 @@ describe('the prompt, with a place remembered,', { timeout: SUITE_LIMIT_MS }, ()
   ];
   for (const [keys, continues] of ways) {
     it(`${continues ? 'continues' : 'starts from the beginning'} after ${keys.join(', ')}`, async () => {
-      const page = await openGame(browser, server);
+      const page = await openGame(web.browser, web.server);
       try {
         await startGame(page, 'Enter');
         const read = await turnPages(page, 3);
         await page.setHidden(true);   // which saves the place
         await page.waitFor('new Promise(resolve => setTimeout(() => resolve(true), 500))');
         await page.setHidden(false);
-        await reopenGame(page, server);
+        await reopenGame(page, web.server);
         assert.equal(await page.evaluate("!document.getElementById('continue').hidden"), true,
                      'the prompt offers no Continue');
         assert.equal(await chosen(page), 'begin');
@@ -77,7 +69,7 @@ describe('the prompt, with a place remembered,', { timeout: SUITE_LIMIT_MS }, ()
 describe('after a lost battle', { timeout: SUITE_LIMIT_MS }, () => {
   it('the page offers to fight it again, and to start over', async () => {
     const expected = replayFirstBattle(SEED);
-    const page = await openGame(browser, server, { query: { seed: SEED } });
+    const page = await openGame(web.browser, web.server, { query: { seed: SEED } });
     try {
       await startGame(page, 'Enter');
       const { battle } = await turnToBattle(page, expected.pages.length);
@@ -120,12 +112,12 @@ describe('a story with a picture outside its dat folder, read to its end', { tim
 
   it("shows the picture as the desktop game does, then the page's end screen, and plays again", async () => {
     const png = replayFrame({ storyDir: story(), at: 1000 });
-    const decoder = await browser.newPage();
+    const decoder = await web.browser.newPage();
     const first = { ...(await decoder.decodePng(png)), png };
     await decoder.close();
     assert.ok(!replayEvents({ storyDir: story(), until: 1000 }).some(event => event.ev === 'error'),
               'the replay tool cannot open the picture either');
-    const page = await openGame(browser, storyServer);
+    const page = await openGame(web.browser, storyServer);
     try {
       await startGame(page, 'Enter');
       await waitForPicture(page, first, { tolerance: SAME_PICTURE, what: 'the first page with its outside picture' });
@@ -158,7 +150,7 @@ describe('a story that cannot start', { timeout: SUITE_LIMIT_MS }, () => {
   });
 
   it('says the game cannot go on, and offers nothing', async () => {
-    const page = await openGame(browser, storyServer);
+    const page = await openGame(web.browser, storyServer);
     try {
       await page.key('Enter');
       const text = await page.waitFor(`document.body.dataset.state === 'error' &&

@@ -2,20 +2,16 @@
 // within the limiter's ceiling, and each of the player's ways to turn a page turns it.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Browser } from './lib/browser.mjs';
-import { serve } from './lib/server.mjs';
-import { settings, SUITE_LIMIT_MS } from './lib/settings.mjs';
+import { SUITE_LIMIT_MS } from './lib/settings.mjs';
+import { browserAndServer } from './lib/session.mjs';
 import { replayFrame } from './lib/replay.mjs';
 import { openGame, startGame, gesture, waitForPicture, SAME_PICTURE } from './lib/game.mjs';
 import { audioLevels, CEILING } from './lib/audio.mjs';
 
-let browser, server, firstPage, secondPage;
-
-before(async () => {
-  server = await serve(settings.web);
-  browser = await Browser.launch();
-  // The replay tool's frames: the first page, and the second after one Enter. Each is taken
-  // well after its page shows, when the picture no longer changes.
+let firstPage, secondPage;
+// The replay tool's frames: the first page, and the second after one Enter. Each is taken
+// well after its page shows, when the picture no longer changes.
+const web = browserAndServer(async ({ browser }) => {
   const decoder = await browser.newPage();
   const decode = async png => ({ ...(await decoder.decodePng(png)), png });
   firstPage = await decode(replayFrame({ at: 1000 }));
@@ -23,15 +19,10 @@ before(async () => {
   await decoder.close();
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 describe('the first page', { timeout: SUITE_LIMIT_MS }, () => {
   let page;
   before(async () => {
-    page = await openGame(browser, server);
+    page = await openGame(web.browser, web.server);
     await startGame(page, 'Enter');
   });
   after(() => page?.close());
@@ -65,7 +56,7 @@ describe('a page turns with', { timeout: SUITE_LIMIT_MS }, () => {
   ];
   for (const [title, how, touch] of ways) {
     it(title, async t => {
-      const page = await openGame(browser, server, { touch });
+      const page = await openGame(web.browser, web.server, { touch });
       try {
         await startGame(page, how);
         await waitForPicture(page, firstPage,

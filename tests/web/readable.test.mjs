@@ -5,9 +5,9 @@
 // saying that the browser has none.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Browser, sleep } from './lib/browser.mjs';
-import { serve } from './lib/server.mjs';
-import { settings, SUITE_LIMIT_MS } from './lib/settings.mjs';
+import { sleep } from './lib/browser.mjs';
+import { SUITE_LIMIT_MS } from './lib/settings.mjs';
+import { browserAndServer } from './lib/session.mjs';
 import { openGame, startGame, waitForEvent, gameEvents } from './lib/game.mjs';
 
 // A stand-in for the browser's speech: one Japanese voice, and every utterance recorded.
@@ -27,17 +27,7 @@ const FAKE_SPEECH = `(() => {
   window.SpeechSynthesisUtterance = function (text) { this.text = text; };
 })();`;
 
-let browser, server;
-
-before(async () => {
-  server = await serve(settings.web);
-  browser = await Browser.launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = browserAndServer();
 
 // V as a keyboard gives it: the key down, its character, the key up.
 async function pressV(page) {
@@ -59,7 +49,7 @@ const pagesShown = page => gameEvents(page).filter(event => event.ev === 'page')
 describe("the page's text", { timeout: SUITE_LIMIT_MS }, () => {
   let page;
   before(async () => {
-    page = await openGame(browser, server, { audioTap: false });
+    page = await openGame(web.browser, web.server, { audioTap: false });
     await startGame(page, 'Enter');
     await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });
     await page.send('Accessibility.enable');
@@ -181,9 +171,9 @@ describe("the page's text", { timeout: SUITE_LIMIT_MS }, () => {
 
 describe('V in the page', { timeout: SUITE_LIMIT_MS }, () => {
   it("reads each page with the browser's Japanese voice, and a page turned anew", async () => {
-    const page = await browser.newPage({ beforeScripts: [FAKE_SPEECH] });
+    const page = await web.browser.newPage({ beforeScripts: [FAKE_SPEECH] });
     try {
-      await page.goto(`${server.url}?events=1`);
+      await page.goto(`${web.server.url}?events=1`);
       await page.waitFor('document.body.dataset.state === "prompt"', { timeoutMs: 30_000 });
       await startGame(page, 'Enter');
       const { event: first } = await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });
@@ -206,9 +196,9 @@ describe('V in the page', { timeout: SUITE_LIMIT_MS }, () => {
 
   it('says that the browser has no Japanese voice when it has none', async () => {
     const NO_VOICE = FAKE_SPEECH.replace("[{ name: 'Stand-in', lang: 'ja-JP' }]", "[{ name: 'English', lang: 'en-US' }]");
-    const page = await browser.newPage({ beforeScripts: [NO_VOICE] });
+    const page = await web.browser.newPage({ beforeScripts: [NO_VOICE] });
     try {
-      await page.goto(`${server.url}?events=1`);
+      await page.goto(`${web.server.url}?events=1`);
       await page.waitFor('document.body.dataset.state === "prompt"', { timeoutMs: 30_000 });
       await startGame(page, 'Enter');
       await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Browser } from './lib/browser.mjs';
 import { serve } from './lib/server.mjs';
 import { settings, SUITE_LIMIT_MS } from './lib/settings.mjs';
+import { browserAndServer } from './lib/session.mjs';
 import { openGame, startGame, gameEvents, waitForEvent } from './lib/game.mjs';
 import { replayEvents } from './lib/replay.mjs';
 import { buildPage } from './lib/build.mjs';
@@ -16,21 +16,13 @@ import { replayFirstBattle, turnToBattle, fightBattle, agreeingJudgements, judge
 
 const SEED = 7;
 
-let browser, server;
-before(async () => {
-  server = await serve(settings.web);
-  browser = await Browser.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = browserAndServer();
 
 describe('the first battle', { timeout: SUITE_LIMIT_MS }, () => {
   it(`is reached and won with ?seed=${SEED} as the demo test's key script wins it`, async t => {
     const expected = replayFirstBattle(SEED);
     assert.equal(expected.outcome, 'win', "the replay's key script does not win the first battle");
-    const page = await openGame(browser, server, { query: { seed: SEED } });
+    const page = await openGame(web.browser, web.server, { query: { seed: SEED } });
     try {
       await startGame(page, 'Enter');
       const { pages, battle } = await turnToBattle(page, expected.pages.length);
@@ -94,7 +86,7 @@ describe('a story folder with a picture missing', { timeout: SUITE_LIMIT_MS }, (
     const after = events.filter(event => event.ev === 'page' && event.t > error.t)[0];
     assert.ok(after, 'the replay shows no page after the error');
 
-    const page = await openGame(browser, storyServer);
+    const page = await openGame(web.browser, storyServer);
     try {
       await startGame(page, 'Enter');
       await waitForEvent(page, event => event.ev === 'page', { what: 'the first page' });
