@@ -87,17 +87,39 @@ void Widen(const uint32_t* row, int count, int scale, uint32_t* out) {
     }
 }
 
+// The first and the last byte at which two runs of `count` bytes differ, compared a word at a
+// time; for runs known to differ somewhere.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t count) {
+    size_t i = 0;
+    for (uint64_t x, y; i + 8 <= count; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < count && a[i] == b[i]) ++i;
+    return i;
+}
+size_t LastDifference(const uint8_t* a, const uint8_t* b, size_t count) {
+    size_t end = count;
+    for (uint64_t x, y; end >= 8; end -= 8) {
+        std::memcpy(&x, a + end - 8, 8);
+        std::memcpy(&y, b + end - 8, 8);
+        if (x != y) break;
+    }
+    while (end > 0 && a[end - 1] == b[end - 1]) --end;
+    return end - 1;
+}
+
 }  // namespace
 
-TRowSpan TScaledFrame::Show(const uint8_t* bgr, int width, int height, int stride,
-                            const TTarget& target, bool compare) {
-    TRowSpan span;
+TFrameArea TScaledFrame::Show(const uint8_t* bgr, int width, int height, int stride,
+                              const TTarget& target, bool compare) {
     const int scale = std::max(1, target.Scale);
-    if (!bgr || width <= 0 || height <= 0 || target.Left < 0 || target.Top < 0) return span;
+    if (!bgr || width <= 0 || height <= 0 || target.Left < 0 || target.Top < 0) return {};
     // Only whole blocks inside the buffer.
     const int columns = std::min(width, (target.Width - target.Left) / scale);
     const int rows = std::min(height, (target.Height - target.Top) / scale);
-    if (columns <= 0 || rows <= 0) return span;
+    if (columns <= 0 || rows <= 0) return {};
     // The comparison is made against a record of the frame's rows as last shown, before any
     // conversion or scaling: an unchanged row costs one comparison of the frame's own bytes.
     const TRecordShape shape{target.Pixels, target.Pitch, scale, target.Left, target.Top,
@@ -107,25 +129,36 @@ TRowSpan TScaledFrame::Show(const uint8_t* bgr, int width, int height, int strid
     const size_t sourceBytes = size_t(columns) * 3;
     FRecord.resize(sourceBytes * rows);
     if (scale > 1) FRow.resize(size_t(columns));
-    const size_t rowBytes = size_t(columns) * scale * 4;
+    int top = rows, bottom = -1, left = columns, right = -1;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* source = bgr + size_t(y) * stride;
         uint8_t* shown = &FRecord[size_t(y) * sourceBytes];
-        if (compare && std::memcmp(source, shown, sourceBytes) == 0) continue;
-        std::memcpy(shown, source, sourceBytes);
+        // The row's pixels from the first to the last that changed.
+        int from = 0, to = columns - 1;
+        if (compare) {
+            if (std::memcmp(source, shown, sourceBytes) == 0) continue;
+            from = int(FirstDifference(source, shown, sourceBytes) / 3);
+            to = int(LastDifference(source, shown, sourceBytes) / 3);
+        }
+        const int count = to - from + 1;
+        std::memcpy(shown + size_t(from) * 3, source + size_t(from) * 3, size_t(count) * 3);
         uint8_t* first = target.Pixels + size_t(target.Top + y * scale) * target.Pitch +
-                         size_t(target.Left) * 4;
+                         size_t(target.Left + from * scale) * 4;
         // Converted (and widened) straight into the block's first row, which the others copy.
         auto* line = reinterpret_cast<uint32_t*>(first);
         if (scale == 1) {
-            ToPixels(source, columns, target.Layout, line);
+            ToPixels(source + size_t(from) * 3, count, target.Layout, line);
         } else {
-            ToPixels(source, columns, target.Layout, FRow.data());
-            Widen(FRow.data(), columns, scale, line);
+            ToPixels(source + size_t(from) * 3, count, target.Layout, FRow.data());
+            Widen(FRow.data(), count, scale, line);
         }
-        for (int k = 1; k < scale; ++k) std::memcpy(first + size_t(k) * target.Pitch, first, rowBytes);
-        if (span.Empty()) span.First = y;
-        span.Last = y;
+        const size_t spanBytes = size_t(count) * scale * 4;
+        for (int k = 1; k < scale; ++k) std::memcpy(first + size_t(k) * target.Pitch, first, spanBytes);
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, from);
+        right = std::max(right, to);
     }
-    return span;
+    if (bottom < 0) return {};
+    return TFrameArea{left, top, right - left + 1, bottom - top + 1};
 }

@@ -25,18 +25,20 @@ struct TPixelLayout {
     uint32_t Fixed = 0;
 };
 
-// The rows of the frame that were written, first to last; empty when First > Last.
-struct TRowSpan {
-    int First = 0;
-    int Last = -1;
-    bool Empty() const { return First > Last; }
+// The part of the frame that was written, in frame pixels: columns X to X + Width - 1 of rows
+// Y to Y + Height - 1 (each frame pixel a Scale x Scale block of the buffer). Inside it only the
+// pixels that changed were written; the rest still shows the same frame. Empty when nothing was.
+struct TFrameArea {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool Empty() const { return Width <= 0 || Height <= 0; }
 };
 
 // Shows a frame of blue, green, red bytes in a 32-bit pixel buffer: every frame pixel becomes
-// a Scale x Scale block, the frame's top-left at (Left, Top) of the buffer. A row is written
-// only when it differs from the one shown last: a record of the frame's rows as given is
-// kept, so that an unchanged row costs a comparison of the frame's own bytes and no
-// conversion or scaling. Rows and columns that fall outside the buffer are left out.
+// a Scale x Scale block, the frame's top-left at (Left, Top) of the buffer. Only what differs
+// from the frame shown last is written: a record of the frame's rows as given is kept, so that
+// an unchanged row costs a comparison of the frame's own bytes, and a changed row converts,
+// scales and copies only its pixels from the first to the last that differ. Rows and columns
+// that fall outside the buffer are left out.
 class TScaledFrame {
 public:
     struct TTarget {
@@ -49,9 +51,10 @@ public:
         int Left = 0;
         int Top = 0;
     };
-    // `compare` false writes every row (the buffer's contents are not to be trusted); so does
-    // a buffer, scale, place or pixel layout other than last time's.
-    TRowSpan Show(const uint8_t* bgr, int width, int height, int stride, const TTarget& target,
+    // `compare` false writes the whole frame (the buffer's contents are not to be trusted); so
+    // does a buffer, scale, place or pixel layout other than last time's. Gives the area
+    // written, to be sent on.
+    TFrameArea Show(const uint8_t* bgr, int width, int height, int stride, const TTarget& target,
                   bool compare);
 
 private:

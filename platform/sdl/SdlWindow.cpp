@@ -45,7 +45,7 @@ bool LayoutOf(const SDL_PixelFormat* format, TPixelLayout& layout) {
 
 // Surfaces that are not 8 bits a colour in 32-bit pixels (rare): the frame goes through
 // SDL's own conversion and scaling, whole.
-TRowSpan ShowConverted(const uint8_t* bgr, int width, int height, int stride,
+TFrameArea ShowConverted(const uint8_t* bgr, int width, int height, int stride,
                        SDL_Surface* surface, const TScaledFrame::TTarget& target) {
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint8_t*>(bgr), width, height, 24, stride, SDL_PIXELFORMAT_BGR24);
@@ -53,7 +53,7 @@ TRowSpan ShowConverted(const uint8_t* bgr, int width, int height, int stride,
     SDL_Rect to{target.Left, target.Top, width * target.Scale, height * target.Scale};
     SDL_BlitScaled(frame, nullptr, surface, &to);
     SDL_FreeSurface(frame);
-    return {0, height - 1};
+    return {0, 0, width, height};
 }
 
 }  // namespace
@@ -302,10 +302,9 @@ void TSdlWindow::GetScreenSize(int& width, int& height) const {
     }
 }
 
-// The frame goes straight into the window's surface, scaled; the surface is the only
-// record of what the window shows, so only the rows that differ from it are written and
-// sent. A surface made anew (a new size, fullscreen) is cleared to black first and sent
-// whole.
+// The frame goes straight into the window's surface, scaled; only what differs from the frame
+// shown last is written, and only the rectangle around it is sent. A surface made anew (a new
+// size, fullscreen) is cleared to black first and sent whole.
 void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) {
     if (!FWindow || width <= 0 || height <= 0 || FNewSizeDue) return;
     SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
@@ -328,14 +327,14 @@ void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) 
     target.Left = std::max(0, (surface->w - target.Scale * width) / 2);
     target.Top = std::max(0, (surface->h - target.Scale * height) / 2);
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    TRowSpan rows;
+    TFrameArea area;
     if (LayoutOf(surface->format, target.Layout)) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         target.Pixels = static_cast<uint8_t*>(surface->pixels);
-        rows = FFrame.Show(bgr, width, height, stride, target, !whole);
+        area = FFrame.Show(bgr, width, height, stride, target, !whole);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
-        rows = ShowConverted(bgr, width, height, stride, surface, target);
+        area = ShowConverted(bgr, width, height, stride, surface, target);
     }
     FSurfaceStale = false;
     FShownWidth = width;
@@ -347,11 +346,13 @@ void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) 
         SDL_UpdateWindowSurface(FWindow);
         // The window has its own picture again.
         ClearX11Background();
-    } else if (!rows.Empty()) {
-        const SDL_Rect rect{target.Left, target.Top + rows.First * target.Scale,
-                            std::min(surface->w - target.Left, width * target.Scale),
-                            (rows.Last - rows.First + 1) * target.Scale};
-        SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
+    } else if (!area.Empty()) {
+        // SDL's own conversion may write past the surface's edge: only what is inside is sent.
+        const SDL_Rect written{target.Left + area.X * target.Scale, target.Top + area.Y * target.Scale,
+                               area.Width * target.Scale, area.Height * target.Scale};
+        const SDL_Rect all{0, 0, surface->w, surface->h};
+        SDL_Rect sent;
+        if (SDL_IntersectRect(&written, &all, &sent)) SDL_UpdateWindowSurfaceRects(FWindow, &sent, 1);
     }
 }
 

@@ -131,8 +131,9 @@ public:
         target.Layout.GreenShift = 8;
         target.Layout.BlueShift = 16;
         target.Layout.Fixed = 0xFF000000u;
-        const TRowSpan rows = FFrame.Show(bgr, width, height, stride, target, !whole);
-        if (!rows.Empty()) PutFrameRows(FRgba.data(), width, height, rows.First, rows.Last);
+        const TFrameArea area = FFrame.Show(bgr, width, height, stride, target, !whole);
+        if (!area.Empty())
+            PutFrameRows(FRgba.data(), width, height, area.Y, area.Y + area.Height - 1);
     }
 
     // SDL's message box in a browser is window.alert, which stops the page; the page shows the

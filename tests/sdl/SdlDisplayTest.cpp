@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "Messages.h"
@@ -66,8 +67,15 @@ std::vector<uint8_t> Scaled(const std::vector<uint8_t>& bgr, int width, int heig
 }  // namespace
 
 // Each scale's own copy loop, the usual pixel layout (its fast conversion: four pixels at a
-// time, then one, then the last) and another with alpha, an offset, and the rows reported.
-TEST(SdlScaledFrame, WritesBlocksAndOnlyTheRowsThatDiffer) {
+// time, then one, then the last) and another with alpha, an offset, and the area reported:
+// after each change the whole buffer shows the new frame, and the area is the rectangle
+// around the pixels that changed.
+TEST(SdlScaledFrame, WritesBlocksAndOnlyWhatDiffers) {
+    struct Change {
+        const char* what;
+        std::vector<std::pair<int, int>> bytes;  // (row, byte in the row) flipped
+        TFrameArea area;                         // X, Y, Width, Height with width w
+    };
     const TPixelLayout layouts[] = {{16, 8, 0, 0}, {0, 8, 16, 0xFF000000u}};
     for (const TPixelLayout& layout : layouts)
         for (int kW : {7, 13})
@@ -75,11 +83,31 @@ TEST(SdlScaledFrame, WritesBlocksAndOnlyTheRowsThatDiffer) {
                 SCOPED_TRACE(testing::Message() << "red at bit " << layout.RedShift << ", width "
                                                 << kW << ", scale " << scale);
                 constexpr int kH = 5;
+                const Change changes[] = {
+                    {"rows 1 and 3 at their last pixel", {{1, 3 * kW - 3}, {3, 3 * kW - 1}}, {kW - 1, 1, 1, 3}},
+                    {"the first pixel of row 0, the one before the last of row 4",
+                     {{0, 0}, {4, 3 * kW - 5}}, {0, 0, kW - 1, 5}},
+                    {"two pixels of row 2, the one between them not", {{2, 7}, {2, 12}}, {2, 2, 3, 1}},
+                    {"the green byte of a middle pixel", {{3, 3 * (kW / 2) + 1}}, {kW / 2, 3, 1, 1}},
+                    {"a whole row", {{2, 0}, {2, 3 * kW - 1}}, {0, 2, kW, 1}},
+                };
                 const int areaW = kW * scale + 3, areaH = kH * scale + 2;
                 std::vector<uint32_t> pixels(size_t(areaW) * areaH, layout.Fixed);
                 auto pixel = [&](const uint8_t* bgr) {
                     return layout.Fixed | uint32_t(bgr[2]) << layout.RedShift |
                            uint32_t(bgr[1]) << layout.GreenShift | uint32_t(bgr[0]) << layout.BlueShift;
+                };
+                std::vector<uint8_t> bgr = Pattern(kW, kH);
+                auto expectShown = [&] {
+                    const auto expected = Scaled(bgr, kW, kH, scale, areaW, areaH, 2, 1);
+                    for (size_t i = 0; i < pixels.size(); ++i)
+                        ASSERT_EQ(pixels[i], pixel(&expected[i * 3])) << i;
+                };
+                auto expectArea = [](const TFrameArea& area, const TFrameArea& expected) {
+                    EXPECT_EQ(area.X, expected.X);
+                    EXPECT_EQ(area.Y, expected.Y);
+                    EXPECT_EQ(area.Width, expected.Width);
+                    EXPECT_EQ(area.Height, expected.Height);
                 };
                 TScaledFrame frame;
                 TScaledFrame::TTarget target;
@@ -91,30 +119,21 @@ TEST(SdlScaledFrame, WritesBlocksAndOnlyTheRowsThatDiffer) {
                 target.Scale = scale;
                 target.Left = 2;
                 target.Top = 1;
-                std::vector<uint8_t> bgr = Pattern(kW, kH);
-                TRowSpan rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
-                EXPECT_EQ(rows.First, 0);
-                EXPECT_EQ(rows.Last, kH - 1);
-                const auto expected = Scaled(bgr, kW, kH, scale, areaW, areaH, 2, 1);
-                for (size_t i = 0; i < pixels.size(); ++i)
-                    ASSERT_EQ(pixels[i], pixel(&expected[i * 3])) << i;
+                const TFrameArea whole{0, 0, kW, kH};
+                expectArea(frame.Show(bgr.data(), kW, kH, kW * 3, target, true), whole);
+                expectShown();
                 EXPECT_TRUE(frame.Show(bgr.data(), kW, kH, kW * 3, target, true).Empty());
-                bgr[(1 * kW + kW - 1) * 3] ^= 1;  // rows 1 and 3 change, at their last pixel
-                bgr[(3 * kW + kW - 1) * 3 + 2] ^= 0x80;
-                rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
-                EXPECT_EQ(rows.First, 1);
-                EXPECT_EQ(rows.Last, 3);
-                EXPECT_EQ(pixels[size_t(1 + 4 * scale - 1) * areaW + 2 + kW * scale - 1],
-                          pixel(&bgr[(3 * kW + kW - 1) * 3]));
-                // Told not to trust the buffer, it writes every row.
-                rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, false);
-                EXPECT_EQ(rows.First, 0);
-                EXPECT_EQ(rows.Last, kH - 1);
+                for (const Change& change : changes) {
+                    SCOPED_TRACE(change.what);
+                    for (const auto& [row, byte] : change.bytes) bgr[size_t(row) * kW * 3 + byte] ^= 0x81;
+                    expectArea(frame.Show(bgr.data(), kW, kH, kW * 3, target, true), change.area);
+                    expectShown();
+                }
+                // Told not to trust the buffer, it writes the whole frame.
+                expectArea(frame.Show(bgr.data(), kW, kH, kW * 3, target, false), whole);
                 // So it does when the frame is shown elsewhere.
                 target.Left = 1;
-                rows = frame.Show(bgr.data(), kW, kH, kW * 3, target, true);
-                EXPECT_EQ(rows.First, 0);
-                EXPECT_EQ(rows.Last, kH - 1);
+                expectArea(frame.Show(bgr.data(), kW, kH, kW * 3, target, true), whole);
             }
 }
 
@@ -128,8 +147,9 @@ TEST(SdlScaledFrame, LeavesOutWhatFallsOutsideTheBuffer) {
     target.Height = 4;
     target.Scale = 3;
     const auto bgr = Pattern(8, 8);
-    const TRowSpan rows = frame.Show(bgr.data(), 8, 8, 8 * 3, target, false);
-    EXPECT_EQ(rows.Last, 0);  // one whole block row fits
+    const TFrameArea area = frame.Show(bgr.data(), 8, 8, 8 * 3, target, false);
+    EXPECT_EQ(area.Width, 3);  // three whole block columns fit, and one block row
+    EXPECT_EQ(area.Height, 1);
     EXPECT_EQ(pixels[3 * 10 + 9], 0u);  // neither the partial row nor the partial column
     EXPECT_NE(pixels[2 * 10 + 8], 0u);
     EXPECT_EQ(pixels[9], 0u);
