@@ -13,6 +13,9 @@
 struct TSdlDisplayOptions {
     int Scale = 0;  // 0: chosen from the screen
     bool Fullscreen = false;
+    // The gamepads are opened after the first frame; false leaves them closed until
+    // OpenSdlPads (a web page, whose listening for pads has the browser poll them).
+    bool Pads = true;
 };
 
 // The scales a user may ask for, and the reading of one from the command line: a whole
@@ -21,6 +24,9 @@ constexpr int kMaxSdlScale = 8;
 bool ParseSdlScale(const std::string& text, int& scale);  // SdlFrame.cpp
 
 std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& options = {});  // SdlSystem.cpp
+// Opens the gamepads of a system made with Pads false once its video is open: false until
+// then.
+bool OpenSdlPads(TSystemBackend& system);  // SdlSystem.cpp
 // Opens the display the window will be shown on, before the rest of the game starts: an empty
 // string, or the one line that says why there is none (naming the display that does not
 // answer, or how to start the game with one). The first window takes it (SdlWindow.cpp).

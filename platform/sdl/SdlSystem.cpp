@@ -29,7 +29,8 @@ public:
     explicit TSdlSystem(const TSdlDisplayOptions& options)
         : FWindow(options),
           FFrequency(SDL_GetPerformanceFrequency()),
-          FStart(SDL_GetPerformanceCounter()) {}
+          FStart(SDL_GetPerformanceCounter()),
+          FPadsAtFirstFrame(options.Pads) {}
 
     uint32_t Milliseconds() override { return static_cast<uint32_t>(Microseconds() / 1000); }
 
@@ -130,6 +131,15 @@ public:
     }
 
     SDL_Window* Window() const { return FWindow.Handle(); }
+    // Starts SDL's game controllers once the video is there; false until then.
+    bool OpenPads() {
+        if (!FWindow.VideoOpen()) return false;
+        if (!FPadsOpen) {
+            FPadsOpen = true;
+            FPads.Open();
+        }
+        return true;
+    }
 
 private:
     // Takes SDL's next event, waiting up to timeoutMs (UINT32_MAX: no limit) for one. SDL's
@@ -151,9 +161,7 @@ private:
     // Starting SDL's game controllers takes a while (a look at every input device): it waits
     // until the first frame is on the screen. Pads plugged in before arrive as events too.
     void OpenPadsAfterTheFirstFrame() {
-        if (FPadsOpen || !FPresented || !FWindow.VideoOpen()) return;
-        FPadsOpen = true;
-        FPads.Open();
+        if (FPadsAtFirstFrame && FPresented) OpenPads();
     }
 
     // True the first time it is asked after the display went wrong (the window destroyed by
@@ -227,6 +235,7 @@ private:
                                    {SDL_SCANCODE_LGUI, KMOD_LGUI}, {SDL_SCANCODE_RGUI, KMOD_RGUI}}};
     bool FTroubleTaken = false;
     bool FPresented = false;
+    const bool FPadsAtFirstFrame;
     bool FPadsOpen = false;
 };
 
@@ -239,6 +248,11 @@ std::unique_ptr<TSystemBackend> CreateSdlSystem(const TSdlDisplayOptions& option
 bool SdlDisplayFailed() {
     const TX11Trouble trouble = X11Trouble();
     return trouble == TX11Trouble::Lost || trouble == TX11Trouble::Error || SdlWindowFailed();
+}
+
+bool OpenSdlPads(TSystemBackend& system) {
+    auto* sdl = dynamic_cast<TSdlSystem*>(&system);
+    return sdl && sdl->OpenPads();
 }
 
 SDL_Window* WindowOfSdlSystem(TSystemBackend& system) {

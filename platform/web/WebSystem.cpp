@@ -6,6 +6,10 @@
 // whichever is first; the page's input handlers wake it (page.js). Gamepads have no events
 // for their buttons, so while one is connected the wait looks at them every frame.
 //
+// Gamepads are opened only once the page has seen one in use (page.js says when): while SDL's
+// gamepads are open the page listens for pads, and the browser then reads its pads every
+// 16 ms whether any is there or not.
+//
 // A hidden page is paused: a wait that begins or goes on while the page is hidden sleeps until
 // it is shown again, and the game's clock leaves that time out, so every task and battle goes
 // on where it was (the page suspends its sound meanwhile).
@@ -41,6 +45,8 @@ EM_ASYNC_JS(void, SleepUntilInput, (double ms), {
 
 EM_JS(int, PageHidden, (), { return document.hidden ? 1 : 0; });
 
+EM_JS(int, PadInUse, (), { return Module.zanboloPads ? 1 : 0; });
+
 // Tells the page that the window, and with it SDL's handlers of the page's keys, are there.
 EM_JS(void, TellWindowShown, (), {
     if (Module.zanboloShown) Module.zanboloShown();
@@ -74,7 +80,7 @@ constexpr double kPadPollMs = 16;
 class TWebSystem final : public TSystemBackend {
 public:
     explicit TWebSystem(TWebSystemHooks hooks)
-        : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false})), FHooks(std::move(hooks)) {}
+        : FSdl(CreateSdlSystem(TSdlDisplayOptions{1, false, false})), FHooks(std::move(hooks)) {}
 
     uint32_t Milliseconds() override { return static_cast<uint32_t>(Microseconds() / 1000); }
     uint64_t Microseconds() override { return FSdl->Microseconds() - FPausedUs; }
@@ -84,6 +90,7 @@ public:
         if (FHooks.BeforeWait) FHooks.BeforeWait(FWokeAt);
         const double start = emscripten_get_now();
         double deadline = timeoutMs == UINT32_MAX ? INFINITY : start + timeoutMs;
+        if (!FPadsOpen && PadInUse()) FPadsOpen = OpenSdlPads(*FSdl);
         for (;;) {
             if (PageHidden()) deadline += SleepWhileHidden();
             SDL_PumpEvents();  // also reads the gamepads
@@ -165,6 +172,7 @@ private:
     int FHeight = 0;
     double FWokeAt = 0;
     uint64_t FPausedUs = 0;  // the time the page was hidden in waits
+    bool FPadsOpen = false;
 };
 
 }  // namespace

@@ -255,9 +255,63 @@
     setTimeout(() => { if (game && game.zanboloWake) game.zanboloWake(); }, 0);
   }
   for (const type of ['keydown', 'keyup', 'keypress', 'mousedown', 'mouseup', 'touchstart',
-                      'touchend', 'touchcancel', 'gamepadconnected', 'gamepaddisconnected',
-                      'focus', 'blur', 'visibilitychange'])
+                      'touchend', 'touchcancel', 'focus', 'blur', 'visibilitychange'])
     window.addEventListener(type, wake, { capture: true, passive: true });
+
+  // ---- Gamepads. While a page listens for them the browser reads its pads every 16 ms, with
+  // a pad or without (a point or two of a core). So the page listens only while it offers its
+  // own choices (the start prompt, the end screens), where a pad's first button makes it
+  // known and then chooses as the keys do; once a pad is known the game opens its gamepads
+  // too (WebSystem.cpp), and the page listens for as long as it is open. A pad first touched
+  // while the game plays is known at the next of these choices (a reload shows the prompt).
+  let padKnown = false, padListening = false;
+  function padConnected() {
+    padKnown = true;
+    if (game) game.zanboloPads = true;
+    listenForPads();
+    wake();
+  }
+  function listenForPads() {
+    const on = padKnown || choices !== null;
+    if (on !== padListening) {
+      padListening = on;
+      for (const [type, handler] of [['gamepadconnected', padConnected], ['gamepaddisconnected', wake]]) {
+        if (on) window.addEventListener(type, handler);
+        else window.removeEventListener(type, handler);
+      }
+    }
+    if (padKnown && choices) readPads();
+  }
+  // A pad on the page's choices: the d-pad or the left stick moves, A or Start takes the one
+  // marked when it is let go (so that the game, which opens its pads then, finds it up).
+  let padHeld = new Set(), padReading = false;
+  function readPads() {
+    if (padReading) return;
+    padReading = true;
+    const read = () => {
+      if (!choices || !navigator.getGamepads) {
+        padReading = false;
+        padHeld = new Set();
+        return;
+      }
+      const held = new Set();
+      for (const pad of navigator.getGamepads()) {
+        if (!pad) continue;
+        const pressed = i => Boolean(pad.buttons[i] && pad.buttons[i].pressed);
+        const axis = i => pad.axes[i] || 0;
+        if (pressed(0) || pressed(9)) held.add('take');
+        if (pressed(12) || pressed(14) || axis(0) < -0.5 || axis(1) < -0.5) held.add('back');
+        if (pressed(13) || pressed(15) || axis(0) > 0.5 || axis(1) > 0.5) held.add('on');
+      }
+      const before = padHeld;
+      padHeld = held;
+      if (held.has('back') && !before.has('back')) moveChoice(-1);
+      if (held.has('on') && !before.has('on')) moveChoice(1);
+      if (before.has('take') && !held.has('take') && choices) take(choices.buttons[choices.index]);
+      requestAnimationFrame(read);
+    };
+    read();
+  }
 
   // ---- Keys pressed while the game starts, before its window (and SDL's handlers of keys)
   // is there, are kept and given to it then, in order, as a desktop's window system keeps
@@ -478,6 +532,7 @@
       },
       getPreloadedPackage: name => files.get(name.replace(/^.*\//, '')).slice().buffer,
       zanboloWake: null,
+      zanboloPads: padKnown,
       zanboloMusic: null,
       zanboloMessage: addMessage,
       // The page's text for readers and the browser's voice (readable.js), one for every start.
@@ -510,6 +565,7 @@
     // still under way that brought the panel (the one that ended the story).
     choices = { buttons, choose, index: 0 };
     mark();
+    listenForPads();
   }
   function mark() {
     if (!choices) return;
@@ -519,17 +575,22 @@
     if (!choices) return;
     const { choose } = choices;
     choices = null;
+    listenForPads();
     choose(button);
+  }
+  function moveChoice(step) {
+    const n = choices.buttons.length;
+    if (!n) return;
+    choices.index = (choices.index + step + n) % n;
+    mark();
   }
   // Keys on a panel of choices: the arrows and Tab move, anything else takes the one marked.
   function choiceKey(event) {
     if (!choices || event.repeat || event.key === 'F11') return false;
     const moves = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1, Tab: event.shiftKey ? -1 : 1 };
     if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return true;
-    const n = choices.buttons.length;
-    if (n > 1 && event.key in moves) {
-      choices.index = (choices.index + moves[event.key] + n) % n;
-      mark();
+    if (choices.buttons.length > 1 && event.key in moves) {
+      moveChoice(moves[event.key]);
     } else {
       take(choices.buttons[choices.index]);
     }
@@ -646,6 +707,7 @@
   // offered that would not help (the messages below the picture say why).
   function cannotGoOn() {
     choices = null;
+    listenForPads();
     setState('error');
     promptText.textContent = 'The game cannot go on: it has stopped (the message below says why). ' +
                              'Reload the page to try again.';
