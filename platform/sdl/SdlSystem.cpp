@@ -41,7 +41,7 @@ public:
 
     bool PollEvent(TBackendEvent& event) override {
         FWindow.EnterFullscreenAtStart(FPending);
-        FWindow.ExposeIfNewSizeLate(FPending);
+        FWindow.Settle(FPending);
         if (TakeQuitSignal() || TakeDisplayTrouble())
             PushEvent(FPending, TBackendEvent::TKind::Close);
         OpenPadsAfterTheFirstFrame();
@@ -60,9 +60,11 @@ public:
     // direction's repeat among them).
     void WaitEvent(uint32_t timeoutMs) override {
         FWindow.EnterFullscreenAtStart(FPending);
-        FWindow.ExposeIfNewSizeLate(FPending);
+        FWindow.Settle(FPending);
         OpenPadsAfterTheFirstFrame();
         if (!FPending.empty()) return;
+        // A toggle of fullscreen settles on time, however long the game would wait.
+        timeoutMs = std::min(timeoutMs, FWindow.UntilSettleMs());
         if (!FWindow.VideoOpen()) {
             SDL_Delay(timeoutMs == UINT32_MAX ? 100 : timeoutMs);
             return;
@@ -188,6 +190,7 @@ private:
                 break;
             case SDL_SYSWMEVENT:
                 if (e.syswm.msg) TakeX11Event(*e.syswm.msg);
+                FWindow.Settle(FPending);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {

@@ -18,6 +18,10 @@ namespace {
 constexpr int kMapWaitMs = 1000;
 // The longest a window going fullscreen or back waits for its new size before it is drawn.
 constexpr uint32_t kNewSizeWaitMs = 200;
+// The longest the screen is held for the window manager after a toggle, and after it was
+// asked whether it is done (one that never answers).
+constexpr uint32_t kHoldMs = 1000;
+constexpr uint32_t kAnswerWaitMs = 100;
 // Set once a window could not be made at its showing.
 bool gWindowFailed = false;
 
@@ -65,6 +69,7 @@ TSdlWindow::~TSdlWindow() {
     const TX11Trouble trouble = X11Trouble();
     if (trouble == TX11Trouble::WindowGone || trouble == TX11Trouble::Lost) return;
     if (FWindow) {
+        ReleaseX11Screen(nullptr, 0, 0, 0);
         X11Closing();
         SDL_DestroyWindow(FWindow);
     }
@@ -337,15 +342,8 @@ void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) 
         area = ShowConverted(bgr, width, height, stride, surface, target);
     }
     FSurfaceStale = false;
-    FShownWidth = width;
-    FShownHeight = height;
-    FShownScale = target.Scale;
-    FShownLeft = target.Left;
-    FShownTop = target.Top;
     if (whole) {
         SDL_UpdateWindowSurface(FWindow);
-        // The window has its own picture again.
-        ClearX11Background();
     } else if (!area.Empty()) {
         // SDL's own conversion may write past the surface's edge: only what is inside is sent.
         const SDL_Rect written{target.Left + area.X * target.Scale, target.Top + area.Y * target.Scale,
@@ -354,6 +352,7 @@ void TSdlWindow::Present(const uint8_t* bgr, int width, int height, int stride) 
         SDL_Rect sent;
         if (SDL_IntersectRect(&written, &all, &sent)) SDL_UpdateWindowSurfaceRects(FWindow, &sent, 1);
     }
+    ReleaseScreenWhenDone();
 }
 
 // A new size for the window, in a window.
@@ -393,16 +392,14 @@ void TSdlWindow::EnterFullscreenAtStart(std::deque<TBackendEvent>& events) {
 }
 
 void TSdlWindow::ToggleFullscreen(std::deque<TBackendEvent>& events) {
-    // What the window will show at its new size is known now: the frame shown, at the scale
-    // and place the next present gives it. The server paints that at once when the window
-    // changes size, rather than the old picture or black until the game draws.
     const bool leaving = Fullscreen();
-    SDL_Rect screen;
-    if (leaving) {
-        const int width = FScale * FClientWidth, height = FScale * FClientHeight;
-        PaintBackgroundFor(width, height, std::min(FScale, FitScale(width, height, FShownWidth, FShownHeight)));
-    } else if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &screen) == 0) {
-        PaintBackgroundFor(screen.w, screen.h, FitScale(screen.w, screen.h, FShownWidth, FShownHeight));
+    // The window manager moves and resizes the window and its frame in steps, each of which
+    // the screen would show: the screen is held as it is until the window manager is done
+    // and the game has drawn the window at its new size.
+    if (X11WindowWatched()) {
+        HoldX11Screen();
+        FHeldSince = SDL_GetTicks();
+        FAsked = false;
     }
     // Fullscreen takes the whole screen: the size hints let it. Left, they hold the window's
     // size again once the window manager has given it back.
@@ -413,8 +410,8 @@ void TSdlWindow::ToggleFullscreen(std::deque<TBackendEvent>& events) {
     // Whether or not the window manager changes the window's size, the frame's scale and
     // place may have changed: the next frame is drawn whole. On X11 the window manager gives
     // the new size a little later; until SDL has it (or for a fifth of a second at most, as
-    // for a window manager that keeps the size), the window shows the picture painted above:
-    // a frame drawn now would be drawn for the old size.
+    // for a window manager that keeps the size), nothing is drawn: a frame drawn now would
+    // be drawn for the old size.
     FSurfaceStale = true;
     if (X11WindowWatched())
         ExpectNewSize();
@@ -427,38 +424,57 @@ void TSdlWindow::ExpectNewSize() {
     FNewSizeAsked = SDL_GetTicks();
 }
 
-void TSdlWindow::ExposeIfNewSizeLate(std::deque<TBackendEvent>& events) {
-    if (!FNewSizeDue || SDL_GetTicks() - FNewSizeAsked < kNewSizeWaitMs) return;
+// The window has its new size (or it is late): the frame is wanted again, and the window
+// manager, which may still be at its frame, is asked whether it is done. The size hints,
+// set again here, are part of what it is to have done.
+void TSdlWindow::NewSizeCome(std::deque<TBackendEvent>& events) {
+    RefixSize();
     FNewSizeDue = false;
     PushEvent(events, TBackendEvent::TKind::Expose);
+    if (!X11ScreenHeld() || FAsked) return;
+    AskX11WindowManager();
+    FAsked = true;
+    FAskedAt = SDL_GetTicks();
 }
 
-// The frame the surface shows, at `scale` and centred in a window of width x height on black,
-// as the window's background (SdlX11.h). Nothing when the surface's picture is not to be
-// trusted or not in 32-bit pixels.
-void TSdlWindow::PaintBackgroundFor(int width, int height, int scale) {
-    SDL_Surface* surface = FSurface;
-    if (!surface || FSurfaceStale || FShownScale <= 0 || surface->format->BytesPerPixel != 4 ||
-        width <= 0 || height <= 0 || surface != SDL_GetWindowSurface(FWindow))
+void TSdlWindow::Settle(std::deque<TBackendEvent>& events) {
+    if (FNewSizeDue && SDL_GetTicks() - FNewSizeAsked >= kNewSizeWaitMs) NewSizeCome(events);
+    ReleaseScreenWhenDone();
+}
+
+// The screen is let go once the window manager has answered (or has been waited for long
+// enough) and the window is drawn whole at its new size, showing that picture at once; or
+// when the hold has lasted too long, showing whatever the window then has.
+void TSdlWindow::ReleaseScreenWhenDone() {
+    if (!X11ScreenHeld()) return;
+    const uint32_t now = SDL_GetTicks();
+    const bool done = FAsked && (X11WindowManagerAnswered() || now - FAskedAt >= kAnswerWaitMs);
+    if (!done && now - FHeldSince < kHoldMs) return;
+    // SDL makes the surface anew when it has seen the window change size.
+    const bool drawn = !FNewSizeDue && !FSurfaceStale && FSurface &&
+                       FSurface == SDL_GetWindowSurface(FWindow) &&
+                       FSurface->format->BytesPerPixel == 4;
+    if (!drawn && now - FHeldSince < kHoldMs) return;
+    if (!drawn) {
+        ReleaseX11Screen(nullptr, 0, 0, 0);
         return;
-    const int left = std::max(0, (width - scale * FShownWidth) / 2);
-    const int top = std::max(0, (height - scale * FShownHeight) / 2);
-    const int columns = std::min(FShownWidth, (width - left) / scale);
-    const int rows = std::min(FShownHeight, (height - top) / scale);
-    std::vector<uint32_t> pixels(size_t(width) * height, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    for (int y = 0; y < rows; ++y) {
-        const auto* from = reinterpret_cast<const uint32_t*>(
-                               static_cast<const uint8_t*>(surface->pixels) +
-                               size_t(FShownTop + y * FShownScale) * surface->pitch) +
-                           FShownLeft;
-        uint32_t* to = &pixels[size_t(top + y * scale) * width + left];
-        for (int x = 0; x < columns; ++x) std::fill_n(to + x * scale, scale, from[x * FShownScale]);
-        for (int k = 1; k < scale; ++k)
-            std::copy_n(to, size_t(columns) * scale, to + size_t(k) * width);
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SetX11Background(pixels.data(), width, height);
+    if (SDL_MUSTLOCK(FSurface)) SDL_LockSurface(FSurface);
+    ReleaseX11Screen(static_cast<const uint8_t*>(FSurface->pixels), FSurface->w, FSurface->h,
+                     FSurface->pitch);
+    if (SDL_MUSTLOCK(FSurface)) SDL_UnlockSurface(FSurface);
+}
+
+uint32_t TSdlWindow::UntilSettleMs() const {
+    const uint32_t now = SDL_GetTicks();
+    const auto until = [now](uint32_t since, uint32_t wait) {
+        return now - since >= wait ? 0 : wait - (now - since);
+    };
+    uint32_t ms = UINT32_MAX;
+    if (FNewSizeDue) ms = until(FNewSizeAsked, kNewSizeWaitMs);
+    if (X11ScreenHeld()) ms = std::min(ms, until(FHeldSince, kHoldMs));
+    if (X11ScreenHeld() && FAsked) ms = std::min(ms, until(FAskedAt, kAnswerWaitMs));
+    return ms;
 }
 
 void TSdlWindow::Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& events) {
@@ -483,9 +499,7 @@ void TSdlWindow::Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& 
                 ExpectNewSize();
                 break;
             }
-            RefixSize();
-            FNewSizeDue = false;
-            PushEvent(events, TBackendEvent::TKind::Expose);
+            NewSizeCome(events);
             break;
         }
         default:

@@ -50,9 +50,12 @@ public:
     // F11: fullscreen or back; the frame is wanted again (an Expose) once the window has its
     // new size.
     void ToggleFullscreen(std::deque<TBackendEvent>& events);
-    // After a toggle, the Expose that a new size gives, when the new size does not come in
-    // time.
-    void ExposeIfNewSizeLate(std::deque<TBackendEvent>& events);
+    // After a toggle: the Expose that a new size gives, when the new size does not come in
+    // time, and the screen let go once the window manager is done and the window drawn (or
+    // that has taken too long).
+    void Settle(std::deque<TBackendEvent>& events);
+    // The milliseconds until Settle has something to do of its own accord (UINT32_MAX: never).
+    uint32_t UntilSettleMs() const;
     // A window event of SDL's: a close, or the frame wanted again.
     void Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& events);
 
@@ -63,10 +66,11 @@ private:
     void Resize();
     void RefixSize();
     void ExpectNewSize();
+    void NewSizeCome(std::deque<TBackendEvent>& events);
     bool Fullscreen() const;
     int ScaleForScreen() const;
     int FittedScale() const;
-    void PaintBackgroundFor(int width, int height, int scale);
+    void ReleaseScreenWhenDone();
 
     const TSdlDisplayOptions FOptions;
     bool FVideo = false;
@@ -85,6 +89,12 @@ private:
     // has not had its new size since.
     bool FNewSizeDue = false;
     uint32_t FNewSizeAsked = 0;
+    // The screen is held (SdlX11.h) from FHeldSince on, while the window manager moves the
+    // window; once the window has its new size, the window manager is asked (at FAskedAt)
+    // whether it is done.
+    uint32_t FHeldSince = 0;
+    bool FAsked = false;
+    uint32_t FAskedAt = 0;
     int FClientWidth = 1;
     int FClientHeight = 1;
     int FScale = 1;  // in a window
@@ -94,8 +104,6 @@ private:
     int FSurfaceWidth = 0;
     int FSurfaceHeight = 0;
     bool FSurfaceStale = true;
-    // Where the surface shows the frame: its size in frame pixels, its scale and top-left.
-    int FShownWidth = 0, FShownHeight = 0, FShownScale = 0, FShownLeft = 0, FShownTop = 0;
     bool FFullscreenAtStart = false;
 };
 

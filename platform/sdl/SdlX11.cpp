@@ -18,7 +18,14 @@ namespace {
 TX11Trouble gTrouble = TX11Trouble::Nothing;
 Display* gDisplay = nullptr;
 Window gWindow = 0;
-bool gBackgroundSet = false;
+// The window that holds the screen (HoldX11Screen), or none.
+Window gCover = 0;
+// The window manager was asked about the window (AskX11WindowManager) with the request of
+// this serial, and has answered.
+unsigned long gAskSerial = 0;
+bool gAsked = false;
+bool gAnswered = false;
+Atom gState = None;  // _NET_WM_STATE
 
 void Note(TX11Trouble trouble) {
     // The first trouble is the one the game ends for; a lost connection also makes every
@@ -77,11 +84,9 @@ void WatchX11Window(SDL_Window* window) {
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     gDisplay = info.info.x11.display;
     gWindow = info.info.x11.window;
-    gBackgroundSet = false;
     XSetIOErrorExitHandler(gDisplay, OnIOErrorExit, nullptr);
     // A window that changes size keeps none of its old picture (the server would keep it at
-    // the top-left corner, where it no longer belongs) and is painted with its background:
-    // black, or the picture the game is about to draw.
+    // the top-left corner, where it no longer belongs) and is painted black.
     XSetWindowAttributes attributes;
     attributes.background_pixel = BlackPixel(gDisplay, DefaultScreen(gDisplay));
     attributes.bit_gravity = ForgetGravity;
@@ -96,6 +101,12 @@ void TakeX11Event(const SDL_SysWMmsg& message) {
     const XEvent& event = message.msg.x11.event;
     if (event.type == DestroyNotify && gWindow != 0 && event.xdestroywindow.window == gWindow)
         Note(TX11Trouble::WindowGone);
+    // The state set by the window manager's answer, not by something it did before the
+    // question reached it: the event's serial counts the requests the server had taken from
+    // this connection by then.
+    if (event.type == PropertyNotify && gAsked && event.xproperty.window == gWindow &&
+        event.xproperty.atom == gState && event.xproperty.serial >= gAskSerial)
+        gAnswered = true;
 }
 
 TX11Trouble X11Trouble() { return gTrouble; }
@@ -162,14 +173,35 @@ bool MapX11Window(int timeoutMs, int wakeFd) {
     }
 }
 
-void SetX11Background(const uint32_t* pixels, int width, int height) {
-    if (!gDisplay || gTrouble != TX11Trouble::Nothing || width <= 0 || height <= 0) return;
+void HoldX11Screen() {
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing || gCover) return;
+    const int screen = DefaultScreen(gDisplay);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixmap = None;  // the server paints nothing: the screen stays
+    gCover = XCreateWindow(gDisplay, RootWindow(gDisplay, screen), 0, 0,
+                           unsigned(DisplayWidth(gDisplay, screen)),
+                           unsigned(DisplayHeight(gDisplay, screen)), 0, CopyFromParent,
+                           InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap,
+                           &attributes);
+    // Mapped before anything asked of the window manager after it: the server takes the
+    // requests of one connection in order.
+    XMapRaised(gDisplay, gCover);
+}
+
+namespace {
+
+// The picture as the watched window's background, which the server paints wherever the
+// window is uncovered; false when the window's size or depth is not the picture's.
+bool SetBackground(const uint8_t* pixels, int width, int height, int pitch) {
     XWindowAttributes window;
-    if (!XGetWindowAttributes(gDisplay, gWindow, &window) || window.depth < 24) return;
+    if (!XGetWindowAttributes(gDisplay, gWindow, &window) || window.depth < 24 ||
+        window.width != width || window.height != height)
+        return false;
     XImage* image = XCreateImage(gDisplay, window.visual, unsigned(window.depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)),
-                                 unsigned(width), unsigned(height), 32, width * 4);
-    if (!image) return;
+                                 reinterpret_cast<char*>(const_cast<uint8_t*>(pixels)),
+                                 unsigned(width), unsigned(height), 32, pitch);
+    if (!image) return false;
     const Pixmap pixmap =
         XCreatePixmap(gDisplay, gWindow, unsigned(width), unsigned(height), unsigned(window.depth));
     const GC gc = XCreateGC(gDisplay, pixmap, 0, nullptr);
@@ -180,11 +212,46 @@ void SetX11Background(const uint32_t* pixels, int width, int height) {
     // The window holds the pixmap as long as it is its background.
     XSetWindowBackgroundPixmap(gDisplay, gWindow, pixmap);
     XFreePixmap(gDisplay, pixmap);
-    gBackgroundSet = true;
+    return true;
 }
 
-void ClearX11Background() {
-    if (!gBackgroundSet || gTrouble != TX11Trouble::Nothing) return;
-    XSetWindowBackground(gDisplay, gWindow, BlackPixel(gDisplay, DefaultScreen(gDisplay)));
-    gBackgroundSet = false;
+}  // namespace
+
+void ReleaseX11Screen(const uint8_t* pixels, int width, int height, int pitch) {
+    if (!gCover) return;
+    if (gTrouble == TX11Trouble::Nothing) {
+        const bool painted = pixels && SetBackground(pixels, width, height, pitch);
+        XDestroyWindow(gDisplay, gCover);
+        // Painted as the cover went; black again for any later exposure, and the server lets
+        // go of the picture.
+        if (painted)
+            XSetWindowBackground(gDisplay, gWindow, BlackPixel(gDisplay, DefaultScreen(gDisplay)));
+        XFlush(gDisplay);
+    }
+    gCover = 0;
 }
+
+bool X11ScreenHeld() { return gCover != 0; }
+
+void AskX11WindowManager() {
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing) return;
+    // A change of the window's state that changes nothing: the window manager takes its
+    // messages in turn and sets the state property again (openbox does), having done
+    // whatever it was asked before.
+    gState = XInternAtom(gDisplay, "_NET_WM_STATE", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gWindow;
+    event.xclient.message_type = gState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0;  // remove: no state at all
+    event.xclient.data.l[3] = 1;  // from an application
+    gAskSerial = NextRequest(gDisplay);
+    XSendEvent(gDisplay, DefaultRootWindow(gDisplay), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(gDisplay);
+    gAsked = true;
+    gAnswered = false;
+}
+
+bool X11WindowManagerAnswered() { return gAnswered; }

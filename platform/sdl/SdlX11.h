@@ -7,7 +7,7 @@
 // happened; the event poll then ends the game as a close does.
 //
 // Offers: the handlers (installed before SDL opens the display), the window to watch, what
-//   has happened so far, and the window's background picture.
+//   has happened so far, and the screen held while the window manager moves the window.
 // Depends on: Xlib (the same library SDL's X11 driver uses) and SDL's window manager info.
 // Used by: the window (SdlWindow.cpp) and the event poll (SdlSystem.cpp).
 #pragma once
@@ -55,11 +55,19 @@ enum class TX11Trouble {
 };
 TX11Trouble X11Trouble();
 
-// The picture the server paints the window with wherever the window has no picture of its
-// own, as when it changes size: rows of 32-bit pixels in the window's format, the window's
-// new size. The game sets the picture it is about to draw before it asks for a new size, so
-// the first picture at the new size is the game's, not the old one or black. Until the next
-// call or ClearX11Background.
-void SetX11Background(const uint32_t* pixels, int width, int height);
-// Back to black (and the server lets go of the picture).
-void ClearX11Background();
+// Holds the screen as it is: a window over every other with no picture of its own, which the
+// server leaves showing what was there, so that the window manager's steps in moving and
+// resizing the game's window (the frame first and the window after, or the other way round)
+// are not seen.
+void HoldX11Screen();
+bool X11ScreenHeld();
+// Lets the screen go: the server paints at once what the hold kept from the screen, the
+// windows beneath with their backgrounds, and the watched window with `pixels` when given
+// (rows of 32-bit pixels in the window's format, `pitch` bytes apart, at the window's size
+// as the server has it): what the game drew meanwhile, which no window keeps when covered.
+void ReleaseX11Screen(const uint8_t* pixels, int width, int height, int pitch);
+// Asks the window manager something it answers once it has done what it was asked before
+// (a change of the watched window's state that changes nothing): X11WindowManagerAnswered
+// is then true, until the next ask. A window manager may also never answer.
+void AskX11WindowManager();
+bool X11WindowManagerAnswered();

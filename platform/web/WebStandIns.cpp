@@ -13,8 +13,11 @@ void InstallX11ErrorHandlers() {}
 void WatchX11Window(SDL_Window*) {}
 void TakeX11Event(const SDL_SysWMmsg&) {}
 TX11Trouble X11Trouble() { return TX11Trouble::Nothing; }
-void SetX11Background(const uint32_t*, int, int) {}
-void ClearX11Background() {}
+void HoldX11Screen() {}
+void ReleaseX11Screen(const uint8_t*, int, int, int) {}
+bool X11ScreenHeld() { return false; }
+void AskX11WindowManager() {}
+bool X11WindowManagerAnswered() { return false; }
 // No quit signal wakes a page, and no X window is watched: the wait and the map are SDL's own.
 int QuitSignalFd() { return -1; }
 bool X11WindowWatched() { return false; }

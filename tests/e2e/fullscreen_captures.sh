@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # F11 there and back under openbox (Xvfb, 1920 x 1080 and 3840 x 2160, ten times each way), the
 # screen grabbed every few milliseconds meanwhile: each way, the screen goes from the one
-# picture to the other, ending on the window as it was, and nothing ever shows anywhere but
-# at the two pictures' places: neither the window's picture elsewhere (at the screen's
-# corner, where the fullscreen window was) nor a frame drawn for another size. (openbox
-# changes the window and its frame one after the other, so for a few milliseconds the screen
-# may be black but for a part of one picture inside the window's frame: that is allowed.) The
-# runs of pictures seen are printed each way, and every picture in between is kept in the
-# output folder.
+# picture straight to the other, with nothing in between (not black, not the window at its
+# small size where the fullscreen one was, not the window or its frame half moved, not a
+# frame drawn for another size), ending on the window as it was. The runs of pictures seen
+# are printed each way, and every picture in between is kept in the output folder.
 #   tests/e2e/fullscreen_captures.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -46,27 +43,15 @@ for screen in 1920x1080 3840x2160; do
   wait_until framed || fail "$screen: openbox did not frame the window"
   sleep 1  # the first page drawn
   window_shot "$window" "$out/windowed-$screen.png"
-  # The window's place with its frame, in the grabs' pixels (every step-th row and column),
-  # a grab pixel more each way.
-  read -r l r t b < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-  IFS='x+' read -r w h x y <<<"$(geometry "$window")"
-  place="$(((x - l) / step - 1)),$(((y - t) / step - 1)) $(((x + w + r) / step + 1)),$(((y + h + b) / step + 1))"
-  between=0
   for i in $(seq 10); do
     for way in enter leave; do
       name="$way-$screen-$i"
       toggle "$name"
-      grep -q '^old .*, new [0-9]*+[0-9]* (' <<<"$runs" || fail "$name: no change on the screen ($runs)"
-      ! grep -q 'black' <<<"$runs" || fail "$name: the screen went black in between ($runs)"
-      for picture in "$out/$name"-other-*.png; do
-        [ -e "$picture" ] || continue
-        between=$((between + 1))
-        elsewhere=$(convert "$picture" -fill black -draw "rectangle $place" -format '%[fx:int(255*maxima)]' info:)
-        [ "$elsewhere" = 0 ] || fail "$name: a picture in between shows outside the window's place ($picture)"
-      done
+      grep -Eq '^old [0-9]+\+[0-9]+, new [0-9]+\+[0-9]+ \(' <<<"$runs" ||
+        fail "$name: not one picture straight to the other ($runs)"
     done
   done
-  echo "$screen: $between pictures in between, none outside the window's place"
+  echo "$screen: nothing in between, either way"
   # Left, the window shows the frame as before.
   window_shot "$window" "$out/windowed-again-$screen.png"
   differing=$(compare -metric AE "$out/windowed-$screen.png" "$out/windowed-again-$screen.png" null: 2>&1 || true)
