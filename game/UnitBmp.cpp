@@ -1,6 +1,9 @@
 #include "UnitBmp.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Backend.h"
@@ -30,8 +33,25 @@ enum : int {
     kEnemyHands = 7,
 };
 
-// Whether the next DrawScreen outside a battle composes and shows the frame.
+// Whether the next DrawScreen composes and shows the frame.
 bool FrameInvalid = true;
+
+// What a battle frame shows that changes without InvalidateFrame: the fighters' names, hit
+// points and hands, and where the shaking put the hands.
+struct TBattleLook {
+    std::string EnemyName, PlayerName;
+    int32_t EnemyHP = 0, PlayerHP = 0;
+    uint8_t EnemyHand = 0, PlayerHand = 0;
+    int EnemyX = 0, EnemyY = 0, PlayerX = 0, PlayerY = 0;
+    bool operator==(const TBattleLook& o) const {
+        return EnemyHP == o.EnemyHP && PlayerHP == o.PlayerHP && EnemyHand == o.EnemyHand &&
+               PlayerHand == o.PlayerHand && EnemyX == o.EnemyX && EnemyY == o.EnemyY &&
+               PlayerX == o.PlayerX && PlayerY == o.PlayerY && EnemyName == o.EnemyName &&
+               PlayerName == o.PlayerName;
+    }
+};
+// The look of the frame shown last, when that was a battle frame.
+std::optional<TBattleLook> ShownLook;
 
 // A battle's picture area, background and character darkened, as every battle frame shows it
 // until the character changes: kept rather than darkened again each tick.
@@ -123,13 +143,42 @@ void FillAround(TMivoBitmap& bitmap, TColor color, const std::vector<TRect>& cov
     }
 }
 
-// Draws the hand picture shaken by a random offset of -shake..shake-1 on each axis. The
-// first number moves it vertically, the second horizontally.
-void DrawShaken(TMivoBitmap& hand, int x, int y, int32_t shake) {
+// Where a hand picture at (x, y) lands shaken by a random offset of -shake..shake-1 on each
+// axis. The first number moves it vertically, the second horizontally.
+void Shaken(int x, int y, int32_t shake, int& shakenX, int& shakenY) {
     const int32_t dy = Random(2 * shake);
     const int32_t dx = Random(2 * shake);
-    hand.DrawTo(*Bitmaps[kFrame], x + dx - shake, y + dy - shake);
+    shakenX = x + dx - shake;
+    shakenY = y + dy - shake;
 }
+
+// The look of the next battle frame: the hands are shaken (four numbers drawn, the
+// opponent's first), and the shaking taken down to a third.
+TBattleLook NextBattleLook() {
+    TBattleLook look{Enemy.Name, Player.Name, Enemy.HP, Player.HP, Enemy.Hand, Player.Hand};
+    Shaken(kEnemyHandAt.X, kEnemyHandAt.Y, EnemyShake, look.EnemyX, look.EnemyY);
+    Shaken(kPlayerHandAt.X, kPlayerHandAt.Y, PlayerShake, look.PlayerX, look.PlayerY);
+    if (EnemyShake > 0) EnemyShake /= 3;
+    if (PlayerShake > 0) PlayerShake /= 3;
+    return look;
+}
+
+void DrawBattle(const TBattleLook& look) {
+    TMivoBitmap& frame = *Bitmaps[kFrame];
+    frame.SetTextFont(kBattleNameFontHeight, {fsBold, fsItalic}, TextColor());
+    frame.WriteText(kEnemyNameAt.X, kEnemyNameAt.Y, look.EnemyName);
+    frame.WriteText(kPlayerNameAt.X, kPlayerNameAt.Y, look.PlayerName);
+    frame.SetTextFont(kBattleHPFontHeight, {fsBold, fsItalic}, TextColor());
+    frame.WriteText(kEnemyHPAt.X, kEnemyHPAt.Y, std::to_string(look.EnemyHP));
+    frame.WriteText(kPlayerHPAt.X, kPlayerHPAt.Y, std::to_string(look.PlayerHP));
+    for (const TRect& bar : {EnemyBar(), PlayerBar()})
+        FillBlock(frame, kHPBarColor, bar.Left, bar.Top, bar.Right, bar.Bottom);
+    // The player's hand is drawn last, over the opponent's.
+    Bitmaps[kEnemyHands + look.EnemyHand]->DrawTo(frame, look.EnemyX, look.EnemyY);
+    Bitmaps[kPlayerHands + look.PlayerHand]->DrawTo(frame, look.PlayerX, look.PlayerY);
+}
+
+void Compose(const TBattleLook* look);
 
 }  // namespace
 
@@ -141,6 +190,7 @@ void InvalidateFrame() { FrameInvalid = true; }
 
 void CreateBitmaps() {
     FrameInvalid = true;
+    ShownLook.reset();
     DarkAreaValid = false;
     for (TMivoBitmap*& slot : Bitmaps) slot = new TMivoBitmap();
     Bitmaps[kFrame]->MakeBlank(kFrameWidth, kFrameHeight);
@@ -163,59 +213,66 @@ void FreeBitmaps() {
 }
 
 void DrawScreen() {
-    // A battle frame shakes the hands and draws from Random, so it is composed every tick;
-    // the first frame after a battle is too, as the colours change back.
-    if (!BattleActive && !FrameInvalid) return;
-    ComposeFrame();
+    // Outside a battle the frame is composed only when what it shows has changed; the first
+    // frame after a battle is too, as the colours change back.
+    if (!BattleActive) {
+        if (!FrameInvalid && !ShownLook) return;
+        Compose(nullptr);
+        ShownLook.reset();
+    } else {
+        // A battle frame draws from Random every tick; it is composed only when it looks
+        // different from the one shown, which the window is otherwise given again.
+        TBattleLook look = NextBattleLook();
+        if (!FrameInvalid && ShownLook == look) {
+            FormMain->RepresentClient();
+            return;
+        }
+        Compose(&look);
+        ShownLook = std::move(look);
+    }
     // The play area covers the window and the frame is composed from scratch each time, so
     // the frame changes places with the window's picture instead of being copied into it.
     Bitmaps[kFrame]->Flip(*FormMain->PntMain);
-    FrameInvalid = BattleActive;
+    FrameInvalid = false;
 }
 
 void ComposeFrame() {
+    if (!BattleActive) return Compose(nullptr);
+    const TBattleLook look = NextBattleLook();
+    Compose(&look);
+}
+
+namespace {
+
+// The whole frame in slot 0, from scratch; a battle frame with this look.
+void Compose(const TBattleLook* look) {
     TMivoBitmap& frame = *Bitmaps[kFrame];
     // In a battle whose background and character stay inside the picture area, the area is
     // the same darkened picture every tick: drawn once, then copied.
-    const bool keptArea = BattleActive && InsideArea(*Bitmaps[kBack], kAreaLeft, 0) &&
+    const bool keptArea = look && InsideArea(*Bitmaps[kBack], kAreaLeft, 0) &&
                           InsideArea(*Bitmaps[kChara], kAreaLeft, 0);
     // The whole frame in the back colour, but for what the background (or the kept area),
     // the text window and a battle's bars, drawn over it below, cover anyway.
     std::vector<TRect> covered = {Cover(*Bitmaps[kBack], kAreaLeft, 0),
                                   Cover(*Bitmaps[kText], kAreaLeft, kAreaHeight)};
     if (keptArea && DarkAreaValid) covered[0] = TRect{kAreaLeft, 0, kAreaLeft + kAreaWidth, kAreaHeight};
-    if (BattleActive) covered.insert(covered.end(), {EnemyBar(), PlayerBar()});
+    if (look) covered.insert(covered.end(), {EnemyBar(), PlayerBar()});
     FillAround(frame, BackColor(), covered);
     if (keptArea && DarkAreaValid) {
         CopyDarkArea(frame, true);
     } else {
         Bitmaps[kBack]->DrawTo(frame, kAreaLeft, 0);
         Bitmaps[kChara]->DrawTo(frame, kAreaLeft, 0);
-        if (BattleActive) DarkenArea(frame);
+        if (look) DarkenArea(frame);
         if (keptArea) CopyDarkArea(frame, false);
         DarkAreaValid = keptArea;
     }
     Bitmaps[kText]->DrawTo(frame, kAreaLeft, kAreaHeight);
-    if (BattleActive) DrawBattle();
+    if (look) DrawBattle(*look);
     DrawReadingMarks();
 }
 
-void DrawBattle() {
-    TMivoBitmap& frame = *Bitmaps[kFrame];
-    frame.SetTextFont(kBattleNameFontHeight, {fsBold, fsItalic}, TextColor());
-    frame.WriteText(kEnemyNameAt.X, kEnemyNameAt.Y, Enemy.Name);
-    frame.WriteText(kPlayerNameAt.X, kPlayerNameAt.Y, Player.Name);
-    frame.SetTextFont(kBattleHPFontHeight, {fsBold, fsItalic}, TextColor());
-    frame.WriteText(kEnemyHPAt.X, kEnemyHPAt.Y, std::to_string(Enemy.HP));
-    frame.WriteText(kPlayerHPAt.X, kPlayerHPAt.Y, std::to_string(Player.HP));
-    for (const TRect& bar : {EnemyBar(), PlayerBar()})
-        FillBlock(frame, kHPBarColor, bar.Left, bar.Top, bar.Right, bar.Bottom);
-    // The player's hand is drawn last, over the opponent's.
-    DrawShaken(*Bitmaps[kEnemyHands + Enemy.Hand], kEnemyHandAt.X, kEnemyHandAt.Y, EnemyShake);
-    DrawShaken(*Bitmaps[kPlayerHands + Player.Hand], kPlayerHandAt.X, kPlayerHandAt.Y, PlayerShake);
-    if (EnemyShake > 0) EnemyShake /= 3;
-    if (PlayerShake > 0) PlayerShake /= 3;
-}
+}  // namespace
 
 void ShowPage(const TStringDynArray& Lines) {
     DrawPageText(Lines);

@@ -15,15 +15,17 @@ extern TMivoBitmap* Bitmaps[kBitmapCount];
 
 void CreateBitmaps();
 void FreeBitmaps();   // also safe on slots that were never filled
-// ComposeFrame, then shows the frame in the play area. Outside a battle it does so only
-// when something the frame shows has changed since the frame last shown (InvalidateFrame);
-// otherwise the window keeps showing that frame, which is the same picture.
+// ComposeFrame, then shows the frame in the play area. It does so only when something the
+// frame shows has changed since the frame last shown (InvalidateFrame, or in a battle the
+// fighters' hit points and hands and where the shaking puts them); otherwise the window
+// keeps showing that frame, which is the same picture, and in a battle is given it again.
 void DrawScreen();
-void ComposeFrame();  // the whole frame in slot 0, from scratch
+// The whole frame in slot 0, from scratch; in a battle the hands are shaken as for the next
+// frame shown.
+void ComposeFrame();
 // The next DrawScreen composes and shows the frame again. Every change to what a frame
-// shows outside a battle calls it: a page, a character picture, the play area repainted.
+// shows calls it but for a battle's own: a page, a character picture, the play area repainted.
 void InvalidateFrame();
-void DrawBattle();
 void ShowPage(const TStringDynArray& Lines);
 // The text window with these lines, in the colours of now (ShowPage's drawing, also the
 // backlog's).

@@ -81,6 +81,39 @@ TEST_F(FrameTest, ABattleIsShownEveryTick) {
     }
 }
 
+// A battle frame that looks like the one shown is not composed again: through moves, hits,
+// keys and shaking hands, what the window shows every tick is what composing every frame
+// gives, and the same random numbers are drawn.
+TEST_F(FrameTest, ABattleFrameKeptIsTheOneComposingItAgainGives) {
+    auto run = [this](bool composeEveryTick) {
+        StartGame("#battle Oskaret\nfight\n\nwon\n// end\n");  // Oskaret waits 10 to 30 ticks
+        const uint16_t keys[] = {VK_LEFT, VK_DOWN, VK_RIGHT};
+        std::vector<std::vector<uint8_t>> shown;
+        for (int tick = 0; tick < 200 && BattleActive; ++tick) {
+            if (tick % 13 == 7) Key(keys[tick % 3]);
+            if (composeEveryTick) InvalidateFrame();
+            MainTick();
+            const TBitmap& client = FormMain->ClientPicture();
+            std::vector<uint8_t>& frame = shown.emplace_back(size_t(500) * 400 * 3);
+            for (int y = 0; y < 400; ++y)
+                std::memcpy(&frame[size_t(y) * 500 * 3], client.ScanLine(y), 500 * 3);
+        }
+        shown.push_back({uint8_t(Random(1 << 30))});
+        GameTest::TearDown();
+        return shown;
+    };
+    const auto kept = run(false), composed = run(true);
+    ASSERT_EQ(kept.size(), composed.size());
+    int same = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i], composed[i]) << "tick " << i;
+        if (i > 0 && kept[i] == kept[i - 1]) ++same;
+    }
+    // Still stretches and changes both.
+    EXPECT_GT(same, 30);
+    EXPECT_GT(int(kept.size()) - same, 30);
+}
+
 // Through pages, pictures, a battle won and a play page repainted under the play area, the
 // frame every tick leaves on screen is what composing it anew then gives.
 TEST_F(FrameTest, EveryTickShowsTheFrameComposedFromScratch) {
