@@ -286,7 +286,13 @@ void TSdlWindow::SetPosition(int left, int top) {
     FLeft = left + l - (FScale - 1) * FClientWidth / 2;
     FTop = top + t - (FScale - 1) * FClientHeight / 2;
     FPlaced = true;
-    if (FWindow) SDL_SetWindowPosition(FWindow, FLeft, FTop);
+    if (!FWindow) return;
+    // A shown window is moved beneath SDL, which hears of the move from the server as of any
+    // other: SDL itself would wait for the window manager to have moved it, 10 ms at a time,
+    // and the start sets the place twice (left, then top) once the frame is known. The
+    // frame's top-left is asked for, as SDL asks.
+    if (!FShown || Fullscreen() || !MoveX11Window(FLeft - l, FTop - t))
+        SDL_SetWindowPosition(FWindow, FLeft, FTop);
 }
 
 void TSdlWindow::GetBorders(int& left, int& top, int& right, int& bottom) const {

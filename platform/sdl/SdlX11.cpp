@@ -113,6 +113,13 @@ TX11Trouble X11Trouble() { return gTrouble; }
 
 bool X11WindowWatched() { return gDisplay != nullptr; }
 
+bool MoveX11Window(int left, int top) {
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing) return false;
+    XMoveWindow(gDisplay, gWindow, left, top);
+    XFlush(gDisplay);
+    return true;
+}
+
 bool X11WindowSize(int& width, int& height) {
     XWindowAttributes window;
     if (!gDisplay || gTrouble != TX11Trouble::Nothing || !XGetWindowAttributes(gDisplay, gWindow, &window))

@@ -32,6 +32,11 @@ void X11Closing();
 // The size the window manager is to keep the watched window at (its minimum and maximum), or
 // none (0 x 0): the window may then take any size, as fullscreen does.
 void SetX11FixedSize(int width, int height);
+// Asks for the watched window (its frame, under a window manager) to be at left, top of the
+// screen, and goes on at once: SDL would wait for the window manager to have moved it, for
+// 10 ms at a time. SDL hears of the new place from the server, as of any move. False when no
+// window is watched.
+bool MoveX11Window(int left, int top);
 // The watched window's size as the server has it now (a round trip); false without one.
 bool X11WindowSize(int& width, int& height);
 // One X event, as SDL hands it on (SDL_SYSWMEVENT).
