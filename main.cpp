@@ -10,6 +10,7 @@
 #include "Application.h"
 #include "Files.h"
 #include "GameMain.h"
+#include "Graphics.h"
 #include "Host.h"
 #include "ProgramOptions.h"
 #include "Reading.h"
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
     TCommandLine line;
     if (const int status = ParseCommandLine(argc, argv, line)) return status;
     if (const int status = EnterStoryFolder(line, argv[0])) return status;
+    // The font is looked for while the display opens.
+    StartFontSearch();
     if (const int status = RequireDisplay()) return status;
     UseSdlBackends(line.Display);
     std::atexit(EndGameAndServices);

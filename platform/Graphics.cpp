@@ -61,6 +61,8 @@ TRect Intersect(const TRect& a, const TRect& b) {
     return r.IsEmpty() ? TRect{} : r;
 }
 
+void StartFontSearch() { media::StartFontSearch(); }
+
 void FillRect(TBitmap& bitmap, const TRect& area, TColor color) {
     FillTarget(bitmap, Intersect(area, TRect{0, 0, bitmap.Width(), bitmap.Height()}), color);
 }

@@ -240,6 +240,10 @@ private:
 // Fills the part of area that lies inside the bitmap with one colour.
 void FillRect(TBitmap& bitmap, const TRect& area, TColor color);
 
+// Starts looking for the font text is drawn in, on a thread of its own, so that the first
+// text need not wait for it (a program calls it before it opens its display).
+void StartFontSearch();
+
 // Raster operations of BitBlt.
 constexpr uint32_t SRCCOPY = 0x00CC0020;   // destination := source
 constexpr uint32_t SRCAND = 0x008800C6;    // destination := destination AND source

@@ -2,6 +2,7 @@
 //
 //   DecodeBmp                 a Windows bitmap file in memory -> rows of BGR bytes
 //   RenderText, MeasureText   UTF-8 text -> glyph coverage, or only its advance
+//   StartFontSearch           the font looked for ahead of the first text
 //
 //   Depends on: SDL2 (the BMP loader and surfaces), SDL_ttf (glyphs), fontconfig (finding
 //   the Japanese font). This library is the only code beside platform/sdl/ that sees them.
@@ -53,5 +54,11 @@ TTextImage RenderText(const std::string& utf8, const TTextStyle& style);
 
 // The advance RenderText would give, without rendering.
 int MeasureText(const std::string& utf8, const TTextStyle& style);
+
+// Looks for the Japanese font on a thread of its own from now on (fontconfig reads its
+// configuration and caches for some milliseconds), so that the first text need not wait for
+// it; the first text takes what was found, and says as always when nothing was. Nothing
+// where the font is built in (the browser's).
+void StartFontSearch();
 
 }  // namespace media

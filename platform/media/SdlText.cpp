@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -78,13 +79,23 @@ public:
     ~TFontSet() {
         for (auto& entry : FFonts) TTF_CloseFont(entry.second);
         if (FStarted) TTF_Quit();
+        if (FAhead.valid()) {
+            FAhead.wait();
+            FSearched = true;
+        }
         if (FSearched) EndFontSearch();
+    }
+
+    // The search runs on a thread of its own until the first text takes what it found.
+    void SearchAhead() {
+        if (!FSearched && !FAhead.valid())
+            FAhead = std::async(std::launch::async, FindJapaneseFont);
     }
 
     const std::string& File() {
         if (FFile.empty()) {
             FSearched = true;
-            FFile = FindJapaneseFont();
+            FFile = FAhead.valid() ? FAhead.get() : FindJapaneseFont();
             if (FFile.empty())
                 throw std::runtime_error(
                     "No Japanese outline font is installed; install the Debian package " +
@@ -124,6 +135,7 @@ private:
     bool FStarted = false;
     bool FSearched = false;
     std::string FFile;
+    std::future<std::string> FAhead;
     std::map<std::pair<int, int>, TTF_Font*> FFonts;
 };
 
@@ -167,6 +179,12 @@ int Measure(TTF_Font* font, const std::string& utf8) {
 }
 
 }  // namespace
+
+void StartFontSearch() {
+#ifndef ZANBOLO_FONT_FILE
+    Fonts().SearchAhead();
+#endif
+}
 
 int MeasureText(const std::string& utf8, const TTextStyle& style) {
     return Measure(Fonts().Get(style), WithoutNuls(utf8));
