@@ -52,8 +52,9 @@ EM_JS(void, TellWindowShown, (), {
     if (Module.zanboloShown) Module.zanboloShown();
 });
 
-// Puts rows first..last of an RGBA frame held in the program's memory on the page's canvas.
-EM_JS(void, PutFrameRows, (const uint8_t* rgba, int width, int height, int first, int last), {
+// Puts the rectangle x, y, w, h of an RGBA frame held in the program's memory on the page's
+// canvas (only that part of the canvas is then drawn again).
+EM_JS(void, PutFrameArea, (const uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
     const canvas = Module.canvas;
     if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
@@ -67,7 +68,7 @@ EM_JS(void, PutFrameRows, (const uint8_t* rgba, int width, int height, int first
         Module.zanboloFrame = image;
         Module.zanboloContext = canvas.getContext('2d', {alpha: false});
     }
-    Module.zanboloContext.putImageData(image, 0, 0, 0, first, width, last - first + 1);
+    Module.zanboloContext.putImageData(image, 0, 0, x, y, w, h);
 });
 
 EM_JS(void, ShowPageMessage, (const char* title, const char* text), {
@@ -119,7 +120,7 @@ public:
     void GetScreenSize(int& width, int& height) override { FSdl->GetScreenSize(width, height); }
     // The frame goes to the canvas as it is (the page scales it): the SDL window's surface
     // would be copied to the canvas pixel by pixel in JavaScript at every present. Only the
-    // rows that differ from the last frame are converted and put.
+    // rectangle around what differs from the last frame is converted and put.
     void PresentClient(const uint8_t* bgr, int width, int height, int stride) override {
         if (width <= 0 || height <= 0) return;
         const bool whole = width != FWidth || height != FHeight;
@@ -139,8 +140,7 @@ public:
         target.Layout.BlueShift = 16;
         target.Layout.Fixed = 0xFF000000u;
         const TFrameArea area = FFrame.Show(bgr, width, height, stride, target, !whole);
-        if (!area.Empty())
-            PutFrameRows(FRgba.data(), width, height, area.Y, area.Y + area.Height - 1);
+        if (!area.Empty()) PutFrameArea(FRgba.data(), width, height, area.X, area.Y, area.Width, area.Height);
     }
 
     // SDL's message box in a browser is window.alert, which stops the page; the page shows the
