@@ -6,7 +6,8 @@
 // tick as ratios to a copy of the frame timed in the same page, the tab's CPU on a quiet
 // page, and the CPU of all the browser's processes on a blank page, a quiet page with no
 // song, the first page with its song and a battle with no key pressed, against the desktop
-// game's on the same pages (scripts/measure-idle.sh) in the same run.
+// game's on the same pages (scripts/measure-idle.sh) in the same run, with the threads that
+// CPU went to.
 //   node tests/web/measure.mjs      (ZANBOLO_WEB_DIR, ZANBOLO_REPLAY, CHROMIUM as for the tests)
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -230,12 +231,18 @@ async function printThrottledStart(browser) {
 }
 
 // The CPU of all the browser's processes over QUIET_SECONDS, as a share of one core, with
-// only the one tab open.
+// only the one tab open; and where it went, each thread of each kind of process (from /proc,
+// in steps of 0.1 % over 10 s) from the most to the least, down to 0.1 %.
 async function browserCpu(browser) {
   const total = async () => (await browser.processes()).reduce((sum, process) => sum + process.cpuTime, 0);
-  const before = await total(), from = Date.now();
+  const before = await total(), threadsBefore = browser.threadTimes(), from = Date.now();
   await sleep(QUIET_SECONDS * 1000);
-  return (await total() - before) / ((Date.now() - from) / 1000) * 100;
+  const seconds = (Date.now() - from) / 1000;
+  const share = (await total() - before) / seconds * 100;
+  const threads = [...browser.threadTimes()]
+    .map(([name, time]) => [name, (time - (threadsBefore.get(name) ?? 0)) / seconds * 100])
+    .filter(([, part]) => part >= 0.095).sort((a, b) => b[1] - a[1]);
+  return { share, threads: threads.map(([name, part]) => `${name} ${part.toFixed(1)}`).join(', ') };
 }
 
 // The desktop game's CPU on the same pages, as scripts/measure-idle.sh measures it: its
@@ -285,14 +292,18 @@ async function printBrowserCpu(browser, server) {
     }
     const desktop = desktopCpu();
     const pct = value => `${value.toFixed(2)} %`;
+    const { blank, silent, music, battle } = Object.fromEntries(Object.entries(figures).map(([k, v]) => [k, v.share]));
     console.log(`all the browser's processes, over ${QUIET_SECONDS} s each, in % of one core (aim in brackets):`);
-    console.log(`  a blank page ${pct(figures.blank)}; a page with no song ${pct(figures.silent)}, ` +
-                `${(figures.silent - figures.blank).toFixed(2)} points above the blank page (at most 1); ` +
+    console.log(`  a blank page ${pct(blank)}; a page with no song ${pct(silent)}, ` +
+                `${(silent - blank).toFixed(2)} points above the blank page (at most 1); ` +
                 `the desktop game on such a page ${pct(desktop.silent)}`);
-    console.log(`  the first page with its song ${pct(figures.music)}, ${(figures.music / desktop.music).toFixed(2)}x ` +
+    console.log(`  the first page with its song ${pct(music)}, ${(music / desktop.music).toFixed(2)}x ` +
                 `the desktop game's ${pct(desktop.music)} (at most 2x)`);
-    console.log(`  the first battle, no key pressed, ${pct(figures.battle)}, ${(figures.battle / desktop.battle).toFixed(2)}x ` +
+    console.log(`  the first battle, no key pressed, ${pct(battle)}, ${(battle / desktop.battle).toFixed(2)}x ` +
                 `the desktop game's ${pct(desktop.battle)} (at most 2x)`);
+    console.log("  by thread (the browser's process kinds and their threads' names, in %):");
+    for (const [name, label] of [['blank', 'blank page'], ['silent', 'no song'], ['music', 'with its song'], ['battle', 'battle']])
+      console.log(`    ${label}: ${figures[name].threads}`);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }

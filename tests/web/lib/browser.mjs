@@ -3,7 +3,7 @@
 // events the same way on fd 4. No WebSocket and no npm package are needed, and the browser
 // goes away with the pipe if the test process dies.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, openSync, closeSync, readFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, openSync, closeSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -149,6 +149,32 @@ export class Browser {
   async processes() {
     const { processInfo } = await this.send('SystemInfo.getProcessInfo');
     return processInfo;
+  }
+
+  // The CPU time so far (s) of every thread of the browser's processes (its process group, as
+  // /proc tells it), by process kind and thread name ("renderer Compositor"; a process's
+  // main thread is "main"), summed over the processes of a kind.
+  threadTimes() {
+    const times = new Map();
+    const hz = 100;  // the kernel's clock ticks of /proc/*/stat
+    const fields = stat => stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    for (const pid of readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
+      try {
+        if (Number(fields(readFileSync(`/proc/${pid}/stat`, 'utf8'))[2]) !== this.child.pid) continue;
+        const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+        const kind = [/--type=([\w-]+)/.exec(command)?.[1] ?? 'browser',
+                      /--utility-sub-type=(?:\w+\.)*(\w+)/.exec(command)?.[1]].filter(Boolean).join(' ');
+        for (const tid of readdirSync(`/proc/${pid}/task`)) {
+          const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+          const name = tid === pid ? 'main' : stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+          const f = fields(stat), key = `${kind} ${name}`;
+          times.set(key, (times.get(key) ?? 0) + (Number(f[11]) + Number(f[12])) / hz);
+        }
+      } catch {
+        // A process or thread that ended meanwhile.
+      }
+    }
+    return times;
   }
 
   async close() {
