@@ -220,8 +220,12 @@ void TSdlWindow::Show() {
     // A window manager that is starting, or stopped, may not map the window for a long
     // time: the game goes on meanwhile (the window appears when it is mapped), and a quit
     // signal or a lost display is never kept waiting. SDL would wait for ever.
-    // Mapped here, SDL finds the window mapped and does not wait itself.
-    if (!X11WindowWatched() || MapX11Window(kMapWaitMs, QuitSignalFd())) SDL_ShowWindow(FWindow);
+    // Mapped here, SDL finds the window mapped and does not wait itself. While the window
+    // manager frames the window, the window's surface is made (shared memory with the server),
+    // which the first frame would wait for otherwise.
+    const auto makeSurface = [this] { SDL_GetWindowSurface(FWindow); };
+    if (!X11WindowWatched() || MapX11Window(kMapWaitMs, QuitSignalFd(), makeSurface))
+        SDL_ShowWindow(FWindow);
     // Frame extents come from the window manager once it has framed the window.
     SDL_PumpEvents();
     if (FOptions.Scale <= 0) return;

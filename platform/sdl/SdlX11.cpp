@@ -163,9 +163,11 @@ Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
 
 }  // namespace
 
-bool MapX11Window(int timeoutMs, int wakeFd) {
+bool MapX11Window(int timeoutMs, int wakeFd, const std::function<void()>& meanwhile) {
     if (!gDisplay || gTrouble != TX11Trouble::Nothing) return false;
     XMapRaised(gDisplay, gWindow);
+    XFlush(gDisplay);
+    if (meanwhile) meanwhile();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         XEvent event;

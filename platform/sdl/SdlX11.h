@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
@@ -49,8 +50,9 @@ bool WaitX11Input(int timeoutMs, int wakeFd);
 // Maps the watched window and waits up to timeoutMs for the server to have mapped it (a
 // window manager that is not answering may keep it for ever), giving up early when wakeFd is
 // readable or the display goes wrong; true once it is mapped. The map itself goes on
-// meanwhile: the window appears whenever the window manager lets it.
-bool MapX11Window(int timeoutMs, int wakeFd);
+// meanwhile: the window appears whenever the window manager lets it. The function meanwhile
+// runs once the map has been asked for, while the window manager frames the window.
+bool MapX11Window(int timeoutMs, int wakeFd, const std::function<void()>& meanwhile);
 
 enum class TX11Trouble {
     Nothing,

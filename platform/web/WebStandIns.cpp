@@ -23,7 +23,7 @@ int QuitSignalFd() { return -1; }
 bool X11WindowWatched() { return false; }
 void X11Closing() {}
 bool WaitX11Input(int, int) { return false; }
-bool MapX11Window(int, int) { return true; }
+bool MapX11Window(int, int, const std::function<void()>&) { return true; }
 bool MoveX11Window(int, int) { return false; }
 void SetX11FixedSize(int, int) {}
 bool X11WindowSize(int&, int&) { return false; }
