@@ -19,9 +19,9 @@ constexpr int kMapWaitMs = 1000;
 // The longest a window going fullscreen or back waits for its new size before it is drawn.
 constexpr uint32_t kNewSizeWaitMs = 200;
 // The longest the screen is held for the window manager after a toggle, and after it was
-// asked whether it is done (one that never answers).
+// asked whether it is done (one that never answers, or puts the window elsewhere).
 constexpr uint32_t kHoldMs = 1000;
-constexpr uint32_t kAnswerWaitMs = 100;
+constexpr uint32_t kAnswerWaitMs = 250;
 // Set once a window could not be made at its showing.
 bool gWindowFailed = false;
 
@@ -371,16 +371,6 @@ void TSdlWindow::Resize() {
     SDL_SetWindowSize(FWindow, FScale * FClientWidth, FScale * FClientHeight);
 }
 
-// Once the window is back at its size after fullscreen, the size hints hold it there again.
-void TSdlWindow::RefixSize() {
-    if (!FRefixSize || Fullscreen()) return;
-    int width = 0, height = 0;
-    SDL_GetWindowSize(FWindow, &width, &height);
-    if (width != FScale * FClientWidth || height != FScale * FClientHeight) return;
-    SetX11FixedSize(width, height);
-    FRefixSize = false;
-}
-
 bool TSdlWindow::Fullscreen() const {
     return FWindow && (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
@@ -404,19 +394,29 @@ void TSdlWindow::EnterFullscreenAtStart(std::deque<TBackendEvent>& events) {
 void TSdlWindow::ToggleFullscreen(std::deque<TBackendEvent>& events) {
     const bool leaving = Fullscreen();
     // The window manager moves and resizes the window and its frame in steps, each of which
-    // the screen would show: the screen is held as it is until the window manager is done
-    // and the game has drawn the window at its new size.
+    // the screen would show: the screen is held as it is until the window manager is done,
+    // the window where it was before fullscreen or on the whole screen, and the game has
+    // drawn it there.
     if (X11WindowWatched()) {
+        if (leaving) {
+            FNewPlace = FWindowedPlace;
+        } else {
+            if (!X11WindowPlace(FWindowedPlace.x, FWindowedPlace.y, FWindowedPlace.w, FWindowedPlace.h))
+                FWindowedPlace = {};
+            if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &FNewPlace) != 0)
+                FNewPlace = {};
+        }
         HoldX11Screen();
         FHeldSince = SDL_GetTicks();
         FAsked = false;
     }
     // Fullscreen takes the whole screen: the size hints let it. Left, they hold the window's
-    // size again once the window manager has given it back.
-    if (FSizeByHints && !leaving) SetX11FixedSize(0, 0);
+    // size again; set before the window manager is asked to leave, they have it decorate the
+    // window as one of a fixed size (as when it was first framed), where set after it would
+    // keep the frame it gave a window that may change size.
+    if (FSizeByHints)
+        SetX11FixedSize(leaving ? FScale * FClientWidth : 0, leaving ? FScale * FClientHeight : 0);
     SDL_SetWindowFullscreen(FWindow, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    FRefixSize = FSizeByHints && leaving;
-    if (FRefixSize) RefixSize();
     // Whether or not the window manager changes the window's size, the frame's scale and
     // place may have changed: the next frame is drawn whole. On X11 the window manager gives
     // the new size a little later; until SDL has it (or for a fifth of a second at most, as
@@ -435,10 +435,8 @@ void TSdlWindow::ExpectNewSize() {
 }
 
 // The window has its new size (or it is late): the frame is wanted again, and the window
-// manager, which may still be at its frame, is asked whether it is done. The size hints,
-// set again here, are part of what it is to have done.
+// manager, which may still be at the window's place or frame, is asked whether it is done.
 void TSdlWindow::NewSizeCome(std::deque<TBackendEvent>& events) {
-    RefixSize();
     FNewSizeDue = false;
     PushEvent(events, TBackendEvent::TKind::Expose);
     if (!X11ScreenHeld() || FAsked) return;
@@ -452,19 +450,27 @@ void TSdlWindow::Settle(std::deque<TBackendEvent>& events) {
     ReleaseScreenWhenDone();
 }
 
-// The screen is let go once the window manager has answered (or has been waited for long
-// enough) and the window is drawn whole at its new size, showing that picture at once; or
-// when the hold has lasted too long, showing whatever the window then has.
+// The screen is let go once the game has drawn the window whole at its new size, and the
+// window manager has answered with the window at its new place (or has been waited for
+// long enough, as one that never answers), showing that picture at once; or when the hold
+// has lasted too long, showing whatever the window then has.
 void TSdlWindow::ReleaseScreenWhenDone() {
     if (!X11ScreenHeld()) return;
     const uint32_t now = SDL_GetTicks();
-    const bool done = FAsked && (X11WindowManagerAnswered() || now - FAskedAt >= kAnswerWaitMs);
-    if (!done && now - FHeldSince < kHoldMs) return;
+    const bool late = now - FHeldSince >= kHoldMs;
+    if (!FAsked && !late) return;
     // SDL makes the surface anew when it has seen the window change size.
     const bool drawn = !FNewSizeDue && !FSurfaceStale && FSurface &&
                        FSurface == SDL_GetWindowSurface(FWindow) &&
                        FSurface->format->BytesPerPixel == 4;
-    if (!drawn && now - FHeldSince < kHoldMs) return;
+    if (!late) {
+        if (!drawn) return;
+        SDL_Rect place{};
+        const bool placed = X11WindowManagerAnswered() &&
+                            X11WindowPlace(place.x, place.y, place.w, place.h) &&
+                            SDL_RectEquals(&place, &FNewPlace);
+        if (!placed && now - FAskedAt < kAnswerWaitMs) return;
+    }
     if (!drawn) {
         ReleaseX11Screen(nullptr, 0, 0, 0);
         return;
@@ -504,8 +510,8 @@ void TSdlWindow::Translate(const SDL_WindowEvent& e, std::deque<TBackendEvent>& 
             // A window manager may change the size in steps: SDL reports each step late,
             // and a frame drawn for a size the window no longer has shows in a corner of
             // it. Only the size the window has now is drawn for.
-            int width = 0, height = 0;
-            if (X11WindowSize(width, height) && (width != e.data1 || height != e.data2)) {
+            int left = 0, top = 0, width = 0, height = 0;
+            if (X11WindowPlace(left, top, width, height) && (width != e.data1 || height != e.data2)) {
                 ExpectNewSize();
                 break;
             }

@@ -64,7 +64,6 @@ public:
 private:
     bool Make();
     void Resize();
-    void RefixSize();
     void ExpectNewSize();
     void NewSizeCome(std::deque<TBackendEvent>& events);
     bool Fullscreen() const;
@@ -81,10 +80,8 @@ private:
     // The place given before the window was made (its client area's top-left).
     bool FPlaced = false;
     int FLeft = 0, FTop = 0;
-    // The window's size is held by its X11 size hints (SdlX11.h), which fullscreen lifts;
-    // left, they are set again once the window has its size back.
+    // The window's size is held by its X11 size hints (SdlX11.h), which fullscreen lifts.
     bool FSizeByHints = false;
-    bool FRefixSize = false;
     // Fullscreen or back was asked for at FNewSizeAsked (SDL's milliseconds), and the window
     // has not had its new size since.
     bool FNewSizeDue = false;
@@ -95,6 +92,10 @@ private:
     uint32_t FHeldSince = 0;
     bool FAsked = false;
     uint32_t FAskedAt = 0;
+    // Where the window is to end, on the screen (its client area); and where it was before
+    // fullscreen.
+    SDL_Rect FNewPlace{};
+    SDL_Rect FWindowedPlace{};
     int FClientWidth = 1;
     int FClientHeight = 1;
     int FScale = 1;  // in a window

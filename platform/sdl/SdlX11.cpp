@@ -120,9 +120,11 @@ bool MoveX11Window(int left, int top) {
     return true;
 }
 
-bool X11WindowSize(int& width, int& height) {
+bool X11WindowPlace(int& left, int& top, int& width, int& height) {
     XWindowAttributes window;
-    if (!gDisplay || gTrouble != TX11Trouble::Nothing || !XGetWindowAttributes(gDisplay, gWindow, &window))
+    Window child;
+    if (!gDisplay || gTrouble != TX11Trouble::Nothing || !XGetWindowAttributes(gDisplay, gWindow, &window) ||
+        !XTranslateCoordinates(gDisplay, gWindow, window.root, 0, 0, &left, &top, &child))
         return false;
     width = window.width;
     height = window.height;

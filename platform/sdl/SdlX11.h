@@ -38,8 +38,9 @@ void SetX11FixedSize(int width, int height);
 // 10 ms at a time. SDL hears of the new place from the server, as of any move. False when no
 // window is watched.
 bool MoveX11Window(int left, int top);
-// The watched window's size as the server has it now (a round trip); false without one.
-bool X11WindowSize(int& width, int& height);
+// The watched window's place on the screen (its top-left) and size as the server has them
+// now (round trips); false without one.
+bool X11WindowPlace(int& left, int& top, int& width, int& height);
 // One X event, as SDL hands it on (SDL_SYSWMEVENT).
 void TakeX11Event(const SDL_SysWMmsg& message);
 

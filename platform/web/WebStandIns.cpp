@@ -26,4 +26,4 @@ bool WaitX11Input(int, int) { return false; }
 bool MapX11Window(int, int, const std::function<void()>&) { return true; }
 bool MoveX11Window(int, int) { return false; }
 void SetX11FixedSize(int, int) {}
-bool X11WindowSize(int&, int&) { return false; }
+bool X11WindowPlace(int&, int&, int&, int&) { return false; }

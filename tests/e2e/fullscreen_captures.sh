@@ -3,8 +3,9 @@
 # screen grabbed every few milliseconds meanwhile: each way, the screen goes from the one
 # picture straight to the other, with nothing in between (not black, not the window at its
 # small size where the fullscreen one was, not the window or its frame half moved, not a
-# frame drawn for another size), ending on the window as it was. The runs of pictures seen
-# are printed each way, and every picture in between is kept in the output folder.
+# frame drawn for another size), and back in the window the whole screen is as it was, the
+# window's frame too. The runs of pictures seen are printed each way, and every picture in
+# between is kept in the output folder.
 #   tests/e2e/fullscreen_captures.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/lib/xvfb.sh"
@@ -50,8 +51,10 @@ for screen in 1920x1080 3840x2160; do
       grep -Eq '^old [0-9]+\+[0-9]+, new [0-9]+\+[0-9]+ \(' <<<"$runs" ||
         fail "$name: not one picture straight to the other ($runs)"
     done
+    differing=$(compare -metric AE "$out/enter-$screen-$i-first.png" "$out/leave-$screen-$i-last.png" null: 2>&1 || true)
+    [ "$differing" = 0 ] || fail "leave-$screen-$i: the screen is not as it was before fullscreen ($differing grab pixels differ)"
   done
-  echo "$screen: nothing in between, either way"
+  echo "$screen: nothing in between, either way, and the screen as it was each time"
   # Left, the window shows the frame as before.
   window_shot "$window" "$out/windowed-again-$screen.png"
   differing=$(compare -metric AE "$out/windowed-$screen.png" "$out/windowed-again-$screen.png" null: 2>&1 || true)
