@@ -5,6 +5,8 @@
 //   Whole:   every row written (the first frame after the window's surface was made anew)
 //   Tick:    a battle tick whose hands moved: the frame alternates between two battle frames
 //   Same:    the frame did not change (only the comparison)
+//   Quiet:   a battle with no key as the game shows it: the frames of 100 ticks in turn, where
+//            the opponent moves now and then and its hand shakes
 //   Plain:   for reference, a plain scaled copy that works out every window pixel's source
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include "SdlFrame.h"
 #include "UnitBattle.h"
 #include "UnitBmp.h"
+#include "UnitCommon.h"
 #include "UnitForm.h"
 
 namespace {
@@ -35,26 +38,34 @@ const TWindow kWindows[] = {
     {"Full5", 3840, 2160, 5, 670, 80},
 };
 
-// Two frames of one battle as the game shows them: hands shaking, and hands at rest.
+// Two frames of one battle as the game shows them: hands shaking, and hands at rest; and the
+// frames of a battle with no key, tick after tick.
 struct TFrames {
     std::vector<uint8_t> Shaking, Resting;
+    std::vector<std::vector<uint8_t>> Quiet;
 };
+constexpr int kQuietTicks = 100;
 
 const TFrames& BattleFrames() {
     static const TFrames frames = [] {
         TFrames f;
         TBenchGame game("#battle Oskaret\nオスカレ「さあ、勝負だ！」\n←グー　↓チョキ　→パー\n// end\n");
         auto grab = [](std::vector<uint8_t>& out) {
-            DrawScreen();
             const TBitmap& client = FormMain->ClientPicture();
             out.resize(size_t(kW) * kH * 3);
             for (int y = 0; y < kH; ++y)
                 std::memcpy(&out[size_t(y) * kW * 3], client.ScanLine(y), size_t(kW) * 3);
         };
         PlayerShake = EnemyShake = 50;
+        DrawScreen();
         grab(f.Shaking);
         PlayerShake = EnemyShake = 0;
+        DrawScreen();
         grab(f.Resting);
+        for (int tick = 0; tick < kQuietTicks; ++tick) {
+            MainTick();
+            grab(f.Quiet.emplace_back());
+        }
         return f;
     }();
     return frames;
@@ -84,7 +95,7 @@ void WindowMemcpy(benchmark::State& state) {
     }
 }
 
-enum TKind { kWhole, kTick, kSame };
+enum TKind { kWhole, kTick, kSame, kQuiet };
 
 void Present(benchmark::State& state) {
     const TWindow& w = kWindows[state.range(0)];
@@ -94,9 +105,12 @@ void Present(benchmark::State& state) {
     TScaledFrame frame;
     frame.Show(frames.Resting.data(), kW, kH, kW * 3, buffer.Target, false);
     bool shaking = false;
+    size_t tick = 0;
     for (auto _ : state) {
         if (kind == kTick) shaking = !shaking;
-        const auto& bgr = shaking ? frames.Shaking : frames.Resting;
+        const auto& bgr = kind == kQuiet ? frames.Quiet[tick++ % frames.Quiet.size()]
+                          : shaking      ? frames.Shaking
+                                         : frames.Resting;
         benchmark::DoNotOptimize(frame.Show(bgr.data(), kW, kH, kW * 3, buffer.Target, kind != kWhole));
         benchmark::ClobberMemory();
     }
@@ -125,7 +139,7 @@ void Windows(benchmark::internal::Benchmark* b) {
 }
 void WindowsAndKinds(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < 3; ++i)
-        for (int k : {kWhole, kTick, kSame}) b->Args({i, k});
+        for (int k : {kWhole, kTick, kSame, kQuiet}) b->Args({i, k});
 }
 
 BENCHMARK(Memcpy);
@@ -140,10 +154,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* kinds[] = {"whole frame", "battle tick", "same frame"};
+    const char* kinds[] = {"whole frame", "battle tick", "same frame", "a battle with no key"};
     for (int i = 0; i < 3; ++i) {
         const std::string memcpy = "WindowMemcpy/" + std::to_string(i);
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 4; ++k) {
             const std::string name = "Present/" + std::to_string(i) + "/" + std::to_string(k);
             const auto time = reporter.Times.find(name);
             if (time == reporter.Times.end()) continue;
@@ -153,9 +167,13 @@ int main(int argc, char** argv) {
                         time->second / 50e6 * 100);
         }
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         reporter.PrintRatio(std::string(kWindows[i].Name) + ", battle tick / memcpy of the frame",
                             "Present/" + std::to_string(i) + "/1", "Memcpy");
+        reporter.PrintRatio(std::string(kWindows[i].Name) +
+                                ", a tick of a battle with no key / memcpy of the frame",
+                            "Present/" + std::to_string(i) + "/3", "Memcpy");
+    }
     reporter.PrintRatio("Full5, a plain scaled copy / memcpy of the window's pixels", "Plain/2",
                         "WindowMemcpy/2");
     reporter.PrintRatio("Full5, a plain scaled copy / the whole frame written here", "Plain/2",

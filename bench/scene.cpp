@@ -4,8 +4,10 @@
 //   ...AtGameRate       one tick as the game runs it (MainTick, then the frame shown to the
 //                       headless window), then a pause of one tick so that the caches are as
 //                       cold as in the game, for a fixed 100 ticks: a battle with both hands
-//                       shaking, and a story page where nothing changes; against a memcpy of
-//                       the frame at the same rate.
+//                       shaking, a battle with no key (the opponent moves now and then, and
+//                       a frame that looks like the last is not composed again), and a story
+//                       page where nothing changes; against a memcpy of the frame at the same
+//                       rate.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -79,6 +81,12 @@ void BattleTickAtGameRate(benchmark::State& state) {
     if (!BattleActive) state.SkipWithError("the battle ended while it was measured");
 }
 
+void QuietBattleTickAtGameRate(benchmark::State& state) {
+    TBenchGame game(kBattle);
+    AtGameRate(state, GameTick);
+    if (!BattleActive) state.SkipWithError("the battle ended while it was measured");
+}
+
 void StoryTickAtGameRate(benchmark::State& state) {
     TBenchGame game(kStory);
     GameTick();  // the page's first frame
@@ -89,6 +97,7 @@ BENCHMARK(Memcpy);
 BENCHMARK(BattleFrame);
 BENCHMARK(MemcpyAtGameRate)->Iterations(kTicks)->UseManualTime();
 BENCHMARK(BattleTickAtGameRate)->Iterations(kTicks)->UseManualTime();
+BENCHMARK(QuietBattleTickAtGameRate)->Iterations(kTicks)->UseManualTime();
 BENCHMARK(StoryTickAtGameRate)->Iterations(kTicks)->UseManualTime();
 
 }  // namespace
@@ -102,6 +111,8 @@ int main(int argc, char** argv) {
     const char* const paced = "MemcpyAtGameRate/iterations:100/manual_time";
     reporter.PrintRatio("Battle tick shown, at the game's rate / memcpy at that rate",
                         "BattleTickAtGameRate/iterations:100/manual_time", paced);
+    reporter.PrintRatio("Battle tick with no key, at the game's rate / memcpy at that rate",
+                        "QuietBattleTickAtGameRate/iterations:100/manual_time", paced);
     reporter.PrintRatio("Story page tick, at the game's rate / memcpy at that rate",
                         "StoryTickAtGameRate/iterations:100/manual_time", paced);
     const auto battle = reporter.Times.find("BattleTickAtGameRate/iterations:100/manual_time");
