@@ -141,15 +141,16 @@ TFrameArea TScaledFrame::Show(const uint8_t* bgr, int width, int height, int str
             to = int(LastDifference(source, shown, sourceBytes) / 3);
         }
         const int count = to - from + 1;
-        std::memcpy(shown + size_t(from) * 3, source + size_t(from) * 3, size_t(count) * 3);
+        const uint8_t* changed = source + size_t(from) * 3;
+        std::memcpy(shown + size_t(from) * 3, changed, size_t(count) * 3);
         uint8_t* first = target.Pixels + size_t(target.Top + y * scale) * target.Pitch +
                          size_t(target.Left + from * scale) * 4;
         // Converted (and widened) straight into the block's first row, which the others copy.
         auto* line = reinterpret_cast<uint32_t*>(first);
         if (scale == 1) {
-            ToPixels(source + size_t(from) * 3, count, target.Layout, line);
+            ToPixels(changed, count, target.Layout, line);
         } else {
-            ToPixels(source + size_t(from) * 3, count, target.Layout, FRow.data());
+            ToPixels(changed, count, target.Layout, FRow.data());
             Widen(FRow.data(), count, scale, line);
         }
         const size_t spanBytes = size_t(count) * scale * 4;
