@@ -20,22 +20,12 @@ set(ZANBOLO_MIX_LIBS Threads::Threads)
 
 file(GLOB ZANBOLO_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 set(ZANBOLO_BACKEND_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
-set(ZANBOLO_BACKEND_LIBS PkgConfig::SDL2 PkgConfig::X11 ${CMAKE_DL_LIBS})
-# FluidSynth is opened by the first song (SongPlayer.cpp) rather than linked, under the name
-# its library file gives (libfluidsynth.so.N); only its headers are built against.
-list(APPEND ZANBOLO_BACKEND_INCLUDES ${FLUIDSYNTH_INCLUDE_DIRS})
-find_library(ZANBOLO_FLUIDSYNTH_FILE fluidsynth HINTS ${FLUIDSYNTH_LIBRARY_DIRS} REQUIRED)
-get_filename_component(fluidsynth_file "${ZANBOLO_FLUIDSYNTH_FILE}" REALPATH)
-get_filename_component(fluidsynth_file "${fluidsynth_file}" NAME)
-string(REGEX MATCH "^libfluidsynth\\.so\\.[0-9]+" fluidsynth_soname "${fluidsynth_file}")
-if(NOT fluidsynth_soname)
-  message(FATAL_ERROR "${ZANBOLO_FLUIDSYNTH_FILE}: no libfluidsynth.so.N behind it")
-endif()
+set(ZANBOLO_BACKEND_LIBS PkgConfig::SDL2 PkgConfig::FLUIDSYNTH PkgConfig::X11
+    ${CMAKE_DL_LIBS})
 # The SoundFont the game plays its music with unless SDL_SOUNDFONTS names another: the one
 # its package depends on (timgm6mb-soundfont), the one the web page is built with.
 set(ZANBOLO_SOUNDFONT "/usr/share/sounds/sf2/TimGM6mb.sf2" CACHE FILEPATH "The game's General MIDI SoundFont")
-set(ZANBOLO_BACKEND_DEFINITIONS ZANBOLO_SOUNDFONT="${ZANBOLO_SOUNDFONT}"
-    ZANBOLO_FLUIDSYNTH_LIBRARY="${fluidsynth_soname}")
+set(ZANBOLO_BACKEND_DEFINITIONS ZANBOLO_SOUNDFONT="${ZANBOLO_SOUNDFONT}")
 
 set(ZANBOLO_PROGRAM_SOURCES main.cpp)
 set(ZANBOLO_HOST_PROGRAMS ON)

@@ -28,54 +28,12 @@ constexpr int kBlockFrames = 64;
 // The blocks rendered to nowhere after a song is freed.
 constexpr int kDrainBlocks = 4;
 
-// ---- FluidSynth is opened by the first synthesiser, on the sound worker, rather than linked:
-// the libraries it brings (GLib, libsndfile and its codecs, JACK, PulseAudio's simple API,
-// ...) would otherwise be loaded before main at every start, the first page waiting for them.
-// Its calls go through this table, filled once from the library.
-#define ZANBOLO_FLUID_CALLS(X)                                                                  \
-    X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setnum)                      \
-    X(fluid_settings_setstr) X(fluid_settings_dupstr) X(fluid_free) X(new_fluid_synth)           \
-    X(delete_fluid_synth) X(new_fluid_defsfloader) X(fluid_sfloader_set_callbacks)               \
-    X(fluid_synth_add_sfloader) X(fluid_is_soundfont) X(fluid_synth_sfload)                      \
-    X(fluid_synth_sfunload) X(fluid_synth_write_float) X(fluid_synth_all_sounds_off)             \
-    X(fluid_synth_system_reset) X(fluid_synth_get_active_voice_count) X(new_fluid_player)        \
-    X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_set_loop) X(fluid_player_play) \
-    X(fluid_player_get_status) X(fluid_set_log_function) X(fluid_default_log_function)
-
-struct TFluid {
-#define ZANBOLO_FLUID_ENTRY(name) decltype(&::name) name = nullptr;
-    ZANBOLO_FLUID_CALLS(ZANBOLO_FLUID_ENTRY)
-#undef ZANBOLO_FLUID_ENTRY
-    void* Library = nullptr;
-    std::string Problem;  // why the library cannot serve, when it cannot
-};
-
-const TFluid& Fluid() {
-    static const TFluid fluid = [] {
-        TFluid f;
-        f.Library = dlopen(ZANBOLO_FLUIDSYNTH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!f.Library) {
-            const char* why = dlerror();
-            f.Problem = why ? why : ZANBOLO_FLUIDSYNTH_LIBRARY;
-            return f;
-        }
-#define ZANBOLO_FLUID_LOAD(name)                                                      \
-    f.name = reinterpret_cast<decltype(f.name)>(dlsym(f.Library, #name));             \
-    if (!f.name && f.Problem.empty())                                                 \
-        f.Problem = std::string(ZANBOLO_FLUIDSYNTH_LIBRARY) + " has no " #name;
-        ZANBOLO_FLUID_CALLS(ZANBOLO_FLUID_LOAD)
-#undef ZANBOLO_FLUID_LOAD
-        return f;
-    }();
-    return fluid;
-}
-
 // libfluidsynth loads a SoundFont's samples in an OpenMP loop, whose team is as large as the
 // machine unless the loading thread asks for less; the threads then wait spinning. libgomp is
-// among libfluidsynth's own libraries whenever it was built with it.
+// in the process whenever libfluidsynth was built with it.
 void UseOneOpenMpThread() {
     using TSetNumThreads = void (*)(int);
-    if (auto set = reinterpret_cast<TSetNumThreads>(dlsym(Fluid().Library, "omp_set_num_threads"))) {
+    if (auto set = reinterpret_cast<TSetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) {
         set(1);
     }
 }
@@ -150,19 +108,15 @@ fluid_log_function_t gWarnings = nullptr;
 
 void WarnOfAllButTheFileTime(int level, const char* message, void* data) {
     if (std::strstr(message, "time of soundfont file")) return;
-    (gWarnings ? gWarnings : Fluid().fluid_default_log_function)(level, message, data);
+    (gWarnings ? gWarnings : fluid_default_log_function)(level, message, data);
 }
 
 void DropTheFileTimeWarning() {
     static std::once_flag once;
-    std::call_once(once, [] { gWarnings = Fluid().fluid_set_log_function(FLUID_WARN, WarnOfAllButTheFileTime, nullptr); });
+    std::call_once(once, [] { gWarnings = fluid_set_log_function(FLUID_WARN, WarnOfAllButTheFileTime, nullptr); });
 }
 
 }  // namespace
-
-void TSongPlayer::TFree::operator()(fluid_settings_t* p) const { Fluid().delete_fluid_settings(p); }
-void TSongPlayer::TFree::operator()(fluid_synth_t* p) const { Fluid().delete_fluid_synth(p); }
-void TSongPlayer::TFree::operator()(fluid_player_t* p) const { Fluid().delete_fluid_player(p); }
 
 TSongPlayer::TSongPlayer(int rate, double gain) : FRate(rate), FGain(gain) {}
 
@@ -191,37 +145,32 @@ void TSongPlayer::ReadyFor(const std::vector<uint8_t>& song) {
 }
 
 void TSongPlayer::MakeSynth(const std::vector<std::string>& soundFonts) {
-    if (!Fluid().Problem.empty()) {
-        Tell("FluidSynth cannot be opened (" + Fluid().Problem + "); music plays silently");
-        FNoSynth = true;
-        return;
-    }
     UseOneOpenMpThread();
-    FSettings.reset(Fluid().new_fluid_settings());
-    Fluid().fluid_settings_setnum(FSettings.get(), "synth.sample-rate", FRate);
-    Fluid().fluid_settings_setnum(FSettings.get(), "synth.gain", FGain);
+    FSettings.reset(new_fluid_settings());
+    fluid_settings_setnum(FSettings.get(), "synth.sample-rate", FRate);
+    fluid_settings_setnum(FSettings.get(), "synth.gain", FGain);
     // The player is driven by the samples rendered, not by a timer thread of its own.
-    Fluid().fluid_settings_setstr(FSettings.get(), "player.timing-source", "sample");
-    std::unique_ptr<fluid_synth_t, TFree> synth(Fluid().new_fluid_synth(FSettings.get()));
+    fluid_settings_setstr(FSettings.get(), "player.timing-source", "sample");
+    std::unique_ptr<fluid_synth_t, TFree> synth(new_fluid_synth(FSettings.get()));
     if (synth) {
         // Loaders are tried newest first: this one reads files as the default one does, and a
         // cut from memory.
-        fluid_sfloader_t* loader = Fluid().new_fluid_defsfloader(FSettings.get());
-        Fluid().fluid_sfloader_set_callbacks(loader, OpenFontFile, ReadFontFile, SeekFontFile,
-                                             TellFontFile, CloseFontFile);
-        Fluid().fluid_synth_add_sfloader(synth.get(), loader);
+        fluid_sfloader_t* loader = new_fluid_defsfloader(FSettings.get());
+        fluid_sfloader_set_callbacks(loader, OpenFontFile, ReadFontFile, SeekFontFile,
+                                     TellFontFile, CloseFontFile);
+        fluid_synth_add_sfloader(synth.get(), loader);
     }
     std::vector<std::string> tried = soundFonts;
     char* fallback = nullptr;
-    if (Fluid().fluid_settings_dupstr(FSettings.get(), "synth.default-soundfont", &fallback) == FLUID_OK &&
+    if (fluid_settings_dupstr(FSettings.get(), "synth.default-soundfont", &fallback) == FLUID_OK &&
         fallback) {
         tried.push_back(fallback);
     }
-    Fluid().fluid_free(fallback);
+    fluid_free(fallback);
     for (const std::string& path : tried) {
         // FluidSynth says so itself, as an error, for a file that is not there.
-        if (!synth || access(path.c_str(), R_OK) != 0 || !Fluid().fluid_is_soundfont(path.c_str())) continue;
-        if (LoadCut(synth.get(), path) || Fluid().fluid_synth_sfload(synth.get(), path.c_str(), 1) != FLUID_FAILED) {
+        if (!synth || access(path.c_str(), R_OK) != 0 || !fluid_is_soundfont(path.c_str())) continue;
+        if (LoadCut(synth.get(), path) || fluid_synth_sfload(synth.get(), path.c_str(), 1) != FLUID_FAILED) {
             FLoaded.push_back(FCutId >= 0 ? "cut of " + path : path);
             // Loading leaves about 4 MB freed in this thread's own malloc arena, which glibc
             // keeps (it gives back only the top of a thread's arena): handed back here.
@@ -256,7 +205,7 @@ bool TSongPlayer::LoadCut(fluid_synth_t* synth, const std::string& path) {
         std::lock_guard<std::mutex> lock(gServedLock);
         gServed[name] = &FCut.Font();
     }
-    FCutId = Fluid().fluid_synth_sfload(synth, name.c_str(), 1);
+    FCutId = fluid_synth_sfload(synth, name.c_str(), 1);
     {
         std::lock_guard<std::mutex> lock(gServedLock);
         gServed.erase(name);
@@ -274,8 +223,8 @@ bool TSongPlayer::LoadCut(fluid_synth_t* synth, const std::string& path) {
 // The whole SoundFont is loaded before the cut goes, so that no channel is ever without a
 // preset (FluidSynth warns of each), and found first meanwhile.
 void TSongPlayer::UseWholeFont() {
-    if (Fluid().fluid_synth_sfload(FSynth.get(), FCutFrom.c_str(), 0) != FLUID_FAILED) FLoaded.push_back(FCutFrom);
-    Fluid().fluid_synth_sfunload(FSynth.get(), FCutId, 1);
+    if (fluid_synth_sfload(FSynth.get(), FCutFrom.c_str(), 0) != FLUID_FAILED) FLoaded.push_back(FCutFrom);
+    fluid_synth_sfunload(FSynth.get(), FCutId, 1);
     FCutId = -1;
     FCut = TSoundFontCut();
     malloc_trim(0);
@@ -283,15 +232,15 @@ void TSongPlayer::UseWholeFont() {
 
 bool TSongPlayer::Start(const std::vector<uint8_t>& song, bool loop) {
     if (!FSynth) return false;
-    FPlayer.reset(Fluid().new_fluid_player(FSynth.get()));
+    FPlayer.reset(new_fluid_player(FSynth.get()));
     if (!FPlayer ||
-        Fluid().fluid_player_add_mem(FPlayer.get(), song.data(), song.size()) != FLUID_OK) {
+        fluid_player_add_mem(FPlayer.get(), song.data(), song.size()) != FLUID_OK) {
         FPlayer.reset();
         return false;
     }
     // Loop counts: -1 repeats without a gap, 1 plays once.
-    Fluid().fluid_player_set_loop(FPlayer.get(), loop ? -1 : 1);
-    Fluid().fluid_player_play(FPlayer.get());
+    fluid_player_set_loop(FPlayer.get(), loop ? -1 : 1);
+    fluid_player_play(FPlayer.get());
     // FluidSynth reads the song's events at its first block: here, on the worker, however
     // long a large file takes, rather than inside the audio callback.
     FAhead.assign(2 * kBlockFrames, 0.0f);
@@ -305,10 +254,10 @@ void TSongPlayer::Reset() {
     if (!FPlayer) return;
     FPlayer.reset();
     FAhead.clear();
-    Fluid().fluid_synth_all_sounds_off(FSynth.get(), -1);
+    fluid_synth_all_sounds_off(FSynth.get(), -1);
     float nowhere[2 * kBlockFrames];
     Write(nowhere, kBlockFrames);
-    Fluid().fluid_synth_system_reset(FSynth.get());
+    fluid_synth_system_reset(FSynth.get());
     // What the synthesiser still hands out goes to nowhere too, so that the next song begins
     // with nothing of this one: the rest of the block it rendered before the reset (the mix's
     // fade takes 441 frames of a song, not whole blocks), and the voices' last ringing, which
@@ -319,13 +268,13 @@ void TSongPlayer::Reset() {
 
 void TSongPlayer::Write(float* stereo, int frames) {
     if (frames <= 0) return;
-    Fluid().fluid_synth_write_float(FSynth.get(), frames, stereo, 0, 2, stereo, 1, 2);
+    fluid_synth_write_float(FSynth.get(), frames, stereo, 0, 2, stereo, 1, 2);
     FWritten += uint64_t(frames);
 }
 
 bool TSongPlayer::Rendering() {
-    return Fluid().fluid_player_get_status(FPlayer.get()) == FLUID_PLAYER_PLAYING ||
-           Fluid().fluid_synth_get_active_voice_count(FSynth.get()) > 0;
+    return fluid_player_get_status(FPlayer.get()) == FLUID_PLAYER_PLAYING ||
+           fluid_synth_get_active_voice_count(FSynth.get()) > 0;
 }
 
 bool TSongPlayer::Sounding() { return FPlayer && (Rendering() || FTailFrames > 0); }

@@ -2,7 +2,7 @@
 //
 // Offers: TSongPlayer, a TMusicSource that plays one song at a time from the bytes of a
 // standard MIDI file, once or looped.
-// Depends on: libfluidsynth (2.3), opened by the first synthesiser, and the mix's TMusicSource (platform/mix/Mix.h); no SDL, so
+// Depends on: libfluidsynth (2.3) and the mix's TMusicSource (platform/mix/Mix.h); no SDL, so
 // a build for the browser may take it as it is.
 // Used by: the SDL sound backend (SdlAudio.cpp).
 //
@@ -80,9 +80,9 @@ private:
     void Write(float* stereo, int frames);
 
     struct TFree {
-        void operator()(fluid_settings_t* p) const;
-        void operator()(fluid_synth_t* p) const;
-        void operator()(fluid_player_t* p) const;
+        void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
+        void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
+        void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
     };
     const int FRate;
     const double FGain;
